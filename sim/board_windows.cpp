@@ -1,0 +1,198 @@
+#include "board_windows.h"
+
+#include <cstring>
+
+namespace vyn::sim {
+
+namespace {
+
+constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
+
+struct LineWiring {
+  BoardLine line;
+  uint64_t base;
+  uint32_t bit;
+};
+
+constexpr LineWiring kWiring[] = {
+    {BoardLine::kEnginePower, kPowerGpioBase, 16},
+    {BoardLine::kEngineLineA, kControlGpioBase, 17},
+    {BoardLine::kTrigger, kControlGpioBase, 19},
+    {BoardLine::kEngineLineB, kControlGpioBase, 30},
+};
+
+bool IsGpio(uint64_t base) { return base == kControlGpioBase || base == kPowerGpioBase; }
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
+BoardWindows::Window& BoardWindows::Ensure(uint64_t base, uint32_t size) {
+  auto it = windows_.find(base);
+  if (it != windows_.end() && it->second.size >= size) return it->second;
+  Window window;
+  window.base = base;
+  window.size = size;
+  window.storage.reset(new uint64_t[(size + 7) / 8]());
+  if (it != windows_.end()) {
+    std::memcpy(window.bytes(), it->second.bytes(), it->second.size);
+    window.map_calls = it->second.map_calls;
+    window.unmap_calls = it->second.unmap_calls;
+  } else if (IsGpio(base) && size >= kGpioOutputEnable + 4) {
+    Store32(window.bytes() + kGpioOutputEnable, kGpioResetOutputEnable);
+  }
+  return windows_[base] = std::move(window);
+}
+
+void* BoardWindows::Map(uint64_t physical_address, uint32_t size) {
+  if (failing_.count(physical_address) != 0 || size == 0) return nullptr;
+  Window& window = Ensure(physical_address, size);
+  ++window.map_calls;
+  window.mapped = true;
+  return window.bytes();
+}
+
+void BoardWindows::Unmap(void* pointer, uint32_t) {
+  if (Window* window = Find(pointer)) {
+    ++window->unmap_calls;
+    window->mapped = false;
+  }
+}
+
+BoardWindows::Window* BoardWindows::Find(void* pointer) {
+  for (auto& [base, window] : windows_) {
+    if (window.bytes() == pointer) return &window;
+  }
+  return nullptr;
+}
+
+uint32_t BoardWindows::Read32(void* pointer, uint32_t offset) {
+  Window* window = Find(pointer);
+  if (window == nullptr || offset + 4 > window->size) return 0;
+  uint32_t value = Load32(window->bytes() + offset);
+  if (IsGpio(window->base) && (offset == kGpioSetDataOut || offset == kGpioClearDataOut)) {
+    value = Load32(window->bytes() + kGpioDataOut);
+  }
+  accesses_.push_back({clock_.now_ns(), window->base, offset, 32, false, value});
+  return value;
+}
+
+void BoardWindows::Write32(void* pointer, uint32_t offset, uint32_t value) {
+  Window* window = Find(pointer);
+  if (window == nullptr || offset + 4 > window->size) return;
+  accesses_.push_back({clock_.now_ns(), window->base, offset, 32, true, value});
+  if (IsGpio(window->base)) {
+    ApplyGpioWrite(*window, offset, value);
+    NotifyLineChanges();
+  } else {
+    StoreRegister(*window, offset, value, 32);
+  }
+}
+
+void BoardWindows::Write16(void* pointer, uint32_t offset, uint16_t value) {
+  Window* window = Find(pointer);
+  if (window == nullptr || offset + 2 > window->size) return;
+  accesses_.push_back({clock_.now_ns(), window->base, offset, 16, true, value});
+  StoreRegister(*window, offset, value, 16);
+}
+
+void BoardWindows::StoreRegister(Window& window, uint32_t offset, uint32_t value, uint8_t width) {
+  std::memcpy(window.bytes() + offset, &value, width / 8);
+}
+
+void BoardWindows::ApplyGpioWrite(Window& window, uint32_t offset, uint32_t value) {
+  uint8_t* regs = window.bytes();
+  const uint32_t data_out = Load32(regs + kGpioDataOut);
+  switch (offset) {
+    case kGpioSetDataOut:
+      Store32(regs + kGpioDataOut, data_out | value);
+      break;
+    case kGpioClearDataOut:
+      Store32(regs + kGpioDataOut, data_out & ~value);
+      break;
+    case kGpioClearWakeupEnable:
+      break;  // wake-up is not modelled; the write is recorded
+    default:
+      Store32(regs + offset, value);
+      break;
+  }
+}
+
+bool BoardWindows::LineHigh(BoardLine line) const {
+  for (const LineWiring& wiring : kWiring) {
+    if (wiring.line != line) continue;
+    auto it = windows_.find(wiring.base);
+    if (it == windows_.end()) return false;
+    const uint8_t* regs = const_cast<Window&>(it->second).bytes();
+    const uint32_t mask = 1u << wiring.bit;
+    const bool output = (Load32(regs + kGpioOutputEnable) & mask) == 0;
+    return output && (Load32(regs + kGpioDataOut) & mask) != 0;
+  }
+  return false;
+}
+
+void BoardWindows::NotifyLineChanges() {
+  for (const LineWiring& wiring : kWiring) {
+    const auto index = static_cast<size_t>(wiring.line);
+    const bool high = LineHigh(wiring.line);
+    if (high == line_state_[index]) continue;
+    line_state_[index] = high;
+    if (observer_ != nullptr) observer_->OnBoardLine(wiring.line, high);
+  }
+}
+
+void BoardWindows::FailMapping(uint64_t base, bool fail) {
+  if (fail) {
+    failing_.insert(base);
+  } else {
+    failing_.erase(base);
+  }
+}
+
+uint8_t* BoardWindows::Memory(uint64_t base) {
+  auto it = windows_.find(base);
+  return it == windows_.end() ? nullptr : it->second.bytes();
+}
+
+uint32_t BoardWindows::Register32(uint64_t base, uint32_t offset) {
+  uint8_t* memory = Memory(base);
+  return memory == nullptr ? 0 : Load32(memory + offset);
+}
+
+uint16_t BoardWindows::Register16(uint64_t base, uint32_t offset) {
+  uint8_t* memory = Memory(base);
+  uint16_t value = 0;
+  if (memory != nullptr) std::memcpy(&value, memory + offset, sizeof value);
+  return value;
+}
+
+std::vector<RegisterAccess> BoardWindows::Writes() const {
+  std::vector<RegisterAccess> writes;
+  for (const RegisterAccess& access : accesses_) {
+    if (access.write) writes.push_back(access);
+  }
+  return writes;
+}
+
+uint32_t BoardWindows::map_calls(uint64_t base) const {
+  auto it = windows_.find(base);
+  return it == windows_.end() ? 0 : it->second.map_calls;
+}
+
+uint32_t BoardWindows::unmap_calls(uint64_t base) const {
+  auto it = windows_.find(base);
+  return it == windows_.end() ? 0 : it->second.unmap_calls;
+}
+
+bool BoardWindows::mapped(uint64_t base) const {
+  auto it = windows_.find(base);
+  return it != windows_.end() && it->second.mapped;
+}
+
+}  // namespace vyn::sim

@@ -1,0 +1,146 @@
+#include "serial_line.h"
+
+#include <algorithm>
+
+namespace vyn::sim {
+
+namespace {
+constexpr uint64_t kBitsPerByte = 10;
+constexpr uint32_t kNoWaitInterval = 0xFFFFFFFF;
+}  // namespace
+
+uint64_t SerialLine::ByteTimeNs(uint32_t baud) {
+  if (baud == 0) return kNsPerSecond;
+  return (kBitsPerByte * kNsPerSecond + baud / 2) / baud;
+}
+
+bool SerialLine::Open() {
+  if (open_) return false;
+  open_ = true;
+  receive_.clear();
+  SetRts(true);
+  return true;
+}
+
+void SerialLine::Close() {
+  if (!open_) return;
+  SetRts(false);
+  open_ = false;
+  receive_.clear();
+}
+
+void SerialLine::SetRts(bool on) {
+  if (rts_ == on) return;
+  rts_ = on;
+  changes_.push_back({clock_.now_ns(), ModemLine::kRts, on});
+  if (peer_ != nullptr) peer_->OnRts(on);
+}
+
+void SerialLine::PeerSetCts(bool on) {
+  if (cts_ == on) return;
+  cts_ = on;
+  changes_.push_back({clock_.now_ns(), ModemLine::kCts, on});
+}
+
+uint64_t SerialLine::Transmit(Direction direction, uint8_t value, uint32_t baud,
+                              uint64_t free_ns) {
+  const uint64_t start = std::max(clock_.now_ns(), free_ns);
+  const uint64_t end = start + ByteTimeNs(baud);
+  const size_t index = wire_.size();
+  wire_.push_back({start, end, direction, value, baud, false});
+  clock_.Schedule(end, [this, index] { Arrive(index); });
+  return end;
+}
+
+void SerialLine::Arrive(size_t wire_index) {
+  WireByte& byte = wire_[wire_index];
+  if (byte.direction == Direction::kHostToPeer) {
+    --port_in_flight_;
+    if (peer_ != nullptr && peer_baud_ == byte.baud) {
+      byte.delivered = true;
+      peer_->OnByte(byte.value);
+    }
+    return;
+  }
+  if (!open_ || settings_.baud_rate != byte.baud) return;
+  if (receive_.size() >= kReceiveBufferBytes) {
+    ++dropped_on_overflow_;
+    return;
+  }
+  byte.delivered = true;
+  receive_.push_back({byte.value, byte.end_ns});
+}
+
+uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
+  const platform::SerialTimeouts& t = timeouts_;
+  uint32_t got = 0;
+  auto take_available = [&] {
+    while (got < count && !receive_.empty()) {
+      buffer[got++] = receive_.front().value;
+      receive_.pop_front();
+    }
+  };
+
+  // Interval "no wait" with no total time-out: return what is there.
+  if (t.read_interval_ms == kNoWaitInterval && t.read_total_multiplier_ms == 0 &&
+      t.read_total_constant_ms == 0) {
+    clock_.RunDue();
+    take_available();
+    return got;
+  }
+
+  const uint64_t start = clock_.now_ns();
+  const uint64_t total_ms =
+      static_cast<uint64_t>(t.read_total_multiplier_ms) * count + t.read_total_constant_ms;
+  const uint64_t total_deadline = total_ms == 0 ? kForever : start + total_ms * kNsPerMs;
+  const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
+
+  clock_.RunDue();
+  while (true) {
+    take_available();
+    if (got == count || !open_) return got;
+    uint64_t deadline = total_deadline;
+    if (has_interval && got > 0) {
+      // The interval counts from the later of the read's start and the last
+      // byte's arrival.
+      deadline = std::min(deadline, clock_.now_ns() + t.read_interval_ms * kNsPerMs);
+    }
+    if (!clock_.AdvanceUntil(deadline, [this] { return !receive_.empty() || !open_; })) {
+      return got;
+    }
+  }
+}
+
+uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
+  const platform::SerialTimeouts& t = timeouts_;
+  const uint64_t total_ms =
+      static_cast<uint64_t>(t.write_total_multiplier_ms) * count + t.write_total_constant_ms;
+  const uint64_t deadline = total_ms == 0 ? kForever : clock_.now_ns() + total_ms * kNsPerMs;
+  uint32_t written = 0;
+  for (; written < count; ++written) {
+    if (port_in_flight_ >= kTransmitBufferBytes &&
+        !clock_.AdvanceUntil(deadline, [this] { return port_in_flight_ < kTransmitBufferBytes; })) {
+      break;
+    }
+    ++port_in_flight_;
+    port_free_ns_ =
+        Transmit(Direction::kHostToPeer, bytes[written], settings_.baud_rate, port_free_ns_);
+  }
+  return written;
+}
+
+void SerialLine::PeerSend(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    peer_free_ns_ = Transmit(Direction::kPeerToHost, bytes[i], peer_baud_, peer_free_ns_);
+  }
+}
+
+std::vector<uint8_t> SerialLine::Sent(Direction direction) const {
+  std::vector<uint8_t> values;
+  for (const WireByte& byte : wire_) {
+    if (byte.direction == direction) values.push_back(byte.value);
+  }
+  return values;
+}
+
+}  // namespace vyn::sim

@@ -1,0 +1,141 @@
+// A serial line between the driver's port ("COM3:") and a peer (the scan
+// engine model, or a test's scripted peer), in simulated time.
+//
+// What it models:
+// - Bytes travel at the speed of the end that sends them, 10 bits per byte
+//   (start bit, 8 data bits, stop bit). Each direction transmits one byte
+//   after the other: a byte handed over at time t leaves when the line is
+//   free and arrives one byte-time after it started.
+// - A byte is received only when the receiving end's speed at the moment its
+//   stop bit ends equals the speed it was sent at; otherwise it is lost (and
+//   recorded as lost). Bytes reaching a closed port are lost too.
+// - RTS is driven by the port, CTS by the peer; changes take effect at once.
+//   Opening the port raises RTS, as the port driver's default line control
+//   does; closing it drops RTS.
+// - Port reads honour the read interval, multiplier and constant time-outs;
+//   writes hand bytes to a transmit buffer of kTransmitBufferBytes and honour
+//   the write time-out when it is full; the receive buffer holds
+//   kReceiveBufferBytes and drops what overflows; purge empties it.
+// - No output flow control: CTS gates nothing by itself, the driver's own
+//   handshake does.
+//
+// Everything that crosses the line is recorded with its time, for tests.
+// Not thread-safe on its own: the terminal holds its lock around every use.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/platform.h"
+#include "virtual_clock.h"
+
+namespace vyn::sim {
+
+enum class Direction : uint8_t { kHostToPeer, kPeerToHost };
+enum class ModemLine : uint8_t { kRts, kCts };
+
+struct WireByte {
+  uint64_t start_ns;
+  uint64_t end_ns;
+  Direction direction;
+  uint8_t value;
+  uint32_t baud;
+  bool delivered;
+};
+
+struct LineChange {
+  uint64_t time_ns;
+  ModemLine line;
+  bool on;
+};
+
+// The far end's view of the line.
+class SerialPeer {
+ public:
+  virtual ~SerialPeer() = default;
+  // A byte arrived at the peer's speed.
+  virtual void OnByte(uint8_t value) = 0;
+  // The port raised or dropped RTS.
+  virtual void OnRts(bool on) = 0;
+};
+
+class SerialLine {
+ public:
+  static constexpr uint32_t kTransmitBufferBytes = 4096;
+  static constexpr uint32_t kReceiveBufferBytes = 4096;
+
+  explicit SerialLine(VirtualClock& clock) : clock_(clock) {}
+
+  // Time one byte (10 bits) occupies the line at `baud`.
+  static uint64_t ByteTimeNs(uint32_t baud);
+
+  // ---- The port end ----
+  bool Open();
+  void Close();
+  bool is_open() const { return open_; }
+  const platform::SerialSettings& settings() const { return settings_; }
+  void SetSettings(const platform::SerialSettings& settings) { settings_ = settings; }
+  const platform::SerialTimeouts& timeouts() const { return timeouts_; }
+  void SetTimeouts(const platform::SerialTimeouts& timeouts) { timeouts_ = timeouts; }
+  void PurgeReceive() { receive_.clear(); }
+  void SetRts(bool on);
+  bool rts() const { return rts_; }
+  bool cts() const { return cts_; }
+  // Blocks in simulated time as the port's time-outs say; returns the count read.
+  uint32_t Read(uint8_t* buffer, uint32_t count);
+  // Returns the count handed to the transmit buffer (fewer on a time-out).
+  uint32_t Write(const uint8_t* bytes, uint32_t count);
+  size_t receive_pending() const { return receive_.size(); }
+
+  // ---- The peer end ----
+  // Does not take ownership; nullptr detaches.
+  void AttachPeer(SerialPeer* peer) { peer_ = peer; }
+  void SetPeerBaud(uint32_t baud) { peer_baud_ = baud; }
+  uint32_t peer_baud() const { return peer_baud_; }
+  // Queues bytes at the peer's current speed, after what it sent before.
+  void PeerSend(const uint8_t* bytes, size_t count);
+  void PeerSend(const std::vector<uint8_t>& bytes) { PeerSend(bytes.data(), bytes.size()); }
+  void PeerSetCts(bool on);
+  // When the peer's last queued byte will have left the line.
+  uint64_t peer_transmit_free_ns() const { return peer_free_ns_; }
+  // When the port's last queued byte will have left the line.
+  uint64_t port_transmit_free_ns() const { return port_free_ns_; }
+
+  // ---- Record ----
+  const std::vector<WireByte>& wire() const { return wire_; }
+  const std::vector<LineChange>& line_changes() const { return changes_; }
+  // The values sent in one direction, delivered or not, in order.
+  std::vector<uint8_t> Sent(Direction direction) const;
+  uint32_t dropped_on_overflow() const { return dropped_on_overflow_; }
+
+ private:
+  uint64_t Transmit(Direction direction, uint8_t value, uint32_t baud, uint64_t free_ns);
+  void Arrive(size_t wire_index);
+
+  VirtualClock& clock_;
+  SerialPeer* peer_ = nullptr;
+
+  bool open_ = false;
+  platform::SerialSettings settings_{};
+  platform::SerialTimeouts timeouts_{};
+  bool rts_ = false;
+  bool cts_ = false;
+  uint32_t peer_baud_ = 9600;
+
+  uint64_t port_free_ns_ = 0;
+  uint64_t peer_free_ns_ = 0;
+  uint32_t port_in_flight_ = 0;
+
+  struct Received {
+    uint8_t value;
+    uint64_t arrival_ns;
+  };
+  std::deque<Received> receive_;
+  uint32_t dropped_on_overflow_ = 0;
+
+  std::vector<WireByte> wire_;
+  std::vector<LineChange> changes_;
+};
+
+}  // namespace vyn::sim

@@ -1,0 +1,386 @@
+#include "terminal.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/std_threads.h"
+
+namespace vyn::sim {
+
+namespace {
+
+// System error codes the terminal's calls report, as on the terminal.
+constexpr uint32_t kErrorFileNotFound = 2;
+constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorInvalidHandle = 6;
+constexpr uint32_t kErrorSharingViolation = 32;
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorModNotFound = 126;
+constexpr uint32_t kErrorProcNotFound = 127;
+
+constexpr platform::Handle kEnginePortHandle = 0x500;
+
+thread_local uint32_t t_last_error = 0;
+
+bool Fail(uint32_t error) {
+  t_last_error = error;
+  return false;
+}
+
+}  // namespace
+
+// A held lock that wakes WaitUntil when the call is over.
+class Terminal::Call {
+ public:
+  explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {}
+  ~Call() {
+    lock_.unlock();
+    t_.NotifyChanged();
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+ private:
+  Terminal& t_;
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+namespace {
+
+class ClockAdapter final : public platform::Clock {
+ public:
+  explicit ClockAdapter(Terminal& t) : t_(t) {}
+  uint32_t TickCount() override {
+    auto call = t_.BeginCall();
+    return static_cast<uint32_t>(t_.clock().now_ns() / kNsPerMs);
+  }
+  void Sleep(uint32_t ms) override {
+    auto call = t_.BeginCall();
+    t_.clock().AdvanceBy(ms * kNsPerMs);
+  }
+  int64_t PerformanceCounter() override {
+    auto call = t_.BeginCall();
+    return static_cast<int64_t>(t_.clock().now_ns() / (kNsPerSecond / kPerformanceFrequency));
+  }
+  int64_t PerformanceFrequency() override { return kPerformanceFrequency; }
+
+ private:
+  Terminal& t_;
+};
+
+class SerialAdapter final : public platform::SerialPorts {
+ public:
+  explicit SerialAdapter(Terminal& t) : t_(t) {}
+  platform::Handle Open(const char* name) override {
+    auto call = t_.BeginCall();
+    if (std::strcmp(name, kEnginePortName) != 0) {
+      Fail(kErrorFileNotFound);
+      return platform::kInvalidHandle;
+    }
+    if (!t_.line().Open()) {
+      Fail(kErrorAccessDenied);
+      return platform::kInvalidHandle;
+    }
+    return kEnginePortHandle;
+  }
+  bool Close(platform::Handle port) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    t_.line().Close();
+    return true;
+  }
+  bool GetSettings(platform::Handle port, platform::SerialSettings* settings) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    *settings = t_.line().settings();
+    return true;
+  }
+  bool SetSettings(platform::Handle port, const platform::SerialSettings& settings) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    if (settings.baud_rate == 0 || settings.byte_size < 5 || settings.byte_size > 8) {
+      return Fail(kErrorInvalidParameter);
+    }
+    t_.line().SetSettings(settings);
+    return true;
+  }
+  bool GetTimeouts(platform::Handle port, platform::SerialTimeouts* timeouts) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    *timeouts = t_.line().timeouts();
+    return true;
+  }
+  bool SetTimeouts(platform::Handle port, const platform::SerialTimeouts& timeouts) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    t_.line().SetTimeouts(timeouts);
+    return true;
+  }
+  bool PurgeReceive(platform::Handle port) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    t_.line().PurgeReceive();
+    return true;
+  }
+  bool GetModemStatus(platform::Handle port, uint32_t* status) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    *status = t_.line().cts() ? platform::kModemCtsOn : 0;
+    return true;
+  }
+  bool SetRts(platform::Handle port, bool on) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    t_.line().SetRts(on);
+    return true;
+  }
+  bool Read(platform::Handle port, uint8_t* buffer, uint32_t count, uint32_t* received) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    *received = t_.line().Read(buffer, count);
+    return true;
+  }
+  bool Write(platform::Handle port, const uint8_t* bytes, uint32_t count,
+             uint32_t* written) override {
+    auto call = t_.BeginCall();
+    if (!PortOpen(port)) return Fail(kErrorInvalidHandle);
+    *written = t_.line().Write(bytes, count);
+    return true;
+  }
+
+ private:
+  bool PortOpen(platform::Handle port) { return port == kEnginePortHandle && t_.line().is_open(); }
+  Terminal& t_;
+};
+
+class FilesAdapter final : public platform::Files {
+ public:
+  explicit FilesAdapter(Terminal& t) : t_(t) {}
+  platform::Handle OpenAlways(const char* name) override {
+    auto call = t_.BeginCall();
+    const platform::Handle file = t_.files().OpenAlways(name);
+    if (file == platform::kInvalidHandle) Fail(kErrorSharingViolation);
+    return file;
+  }
+  bool SeekToEnd(platform::Handle file) override {
+    auto call = t_.BeginCall();
+    return t_.files().SeekToEnd(file) || Fail(kErrorInvalidHandle);
+  }
+  bool Write(platform::Handle file, const uint8_t* bytes, uint32_t count,
+             uint32_t* written) override {
+    auto call = t_.BeginCall();
+    return t_.files().Write(file, bytes, count, written) || Fail(kErrorInvalidHandle);
+  }
+  bool Close(platform::Handle file) override {
+    auto call = t_.BeginCall();
+    return t_.files().Close(file) || Fail(kErrorInvalidHandle);
+  }
+
+ private:
+  Terminal& t_;
+};
+
+class RegistryAdapter final : public platform::Registry {
+ public:
+  explicit RegistryAdapter(Terminal& t) : t_(t) {}
+  platform::Handle OpenKey(const char* path) override {
+    auto call = t_.BeginCall();
+    return t_.registry().OpenKey(path);
+  }
+  platform::RegistryResult QueryDword(platform::Handle key, const char* name,
+                                      uint32_t* value) override {
+    auto call = t_.BeginCall();
+    return t_.registry().QueryDword(key, name, value);
+  }
+  platform::RegistryResult QueryString(platform::Handle key, const char* name, char16_t* buffer,
+                                       uint32_t buffer_bytes) override {
+    auto call = t_.BeginCall();
+    return t_.registry().QueryString(key, name, buffer, buffer_bytes);
+  }
+  void CloseKey(platform::Handle key) override {
+    auto call = t_.BeginCall();
+    t_.registry().CloseKey(key);
+  }
+
+ private:
+  Terminal& t_;
+};
+
+class DebugAdapter final : public platform::DebugOutput {
+ public:
+  explicit DebugAdapter(Terminal& t) : t_(t) {}
+  void Print(const char* text) override { t_.RecordDebugLine(text); }
+
+ private:
+  Terminal& t_;
+};
+
+class SystemAdapter final : public platform::System {
+ public:
+  explicit SystemAdapter(Terminal& t) : t_(t) {}
+  uint32_t RegisterWindowMessage(const char* name) override {
+    auto call = t_.BeginCall();
+    return t_.windows().RegisterWindowMessage(name);
+  }
+  bool PostMessage(uint32_t window, uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    auto call = t_.BeginCall();
+    t_.windows().Post({t_.clock().now_ns(), window, message, wparam, lparam});
+    return true;
+  }
+  int32_t MessageBox(const char* text, const char* caption, uint32_t style) override {
+    auto call = t_.BeginCall();
+    return t_.windows().ShowMessageBox({t_.clock().now_ns(), text, caption, style});
+  }
+  uint32_t PlatformId() override { return t_.scenario().platform_id; }
+  uint32_t LastError() override { return t_last_error; }
+
+ private:
+  Terminal& t_;
+};
+
+// No EEPROM library is installed on this terminal yet.
+class LibrariesAdapter final : public platform::Libraries {
+ public:
+  platform::Handle Load(const char*) override {
+    Fail(kErrorModNotFound);
+    return platform::kNullHandle;
+  }
+  void* GetProcAddress(platform::Handle, const char*) override {
+    Fail(kErrorProcNotFound);
+    return nullptr;
+  }
+  bool Free(platform::Handle) override { return Fail(kErrorInvalidHandle); }
+};
+
+class IoAdapter final : public platform::IoSpace {
+ public:
+  explicit IoAdapter(Terminal& t) : t_(t) {}
+  void* Map(uint64_t physical_address, uint32_t size) override {
+    auto call = t_.BeginCall();
+    return t_.board().Map(physical_address, size);
+  }
+  void Unmap(void* window, uint32_t size) override {
+    auto call = t_.BeginCall();
+    t_.board().Unmap(window, size);
+  }
+  uint32_t Read32(void* window, uint32_t offset) override {
+    auto call = t_.BeginCall();
+    return t_.board().Read32(window, offset);
+  }
+  void Write32(void* window, uint32_t offset, uint32_t value) override {
+    auto call = t_.BeginCall();
+    t_.board().Write32(window, offset, value);
+  }
+  void Write16(void* window, uint32_t offset, uint16_t value) override {
+    auto call = t_.BeginCall();
+    t_.board().Write16(window, offset, value);
+  }
+
+ private:
+  Terminal& t_;
+};
+
+class DevicesAdapter final : public platform::Devices {
+ public:
+  explicit DevicesAdapter(Terminal& t) : t_(t) {}
+  platform::Handle Open(const char* name) override {
+    auto call = t_.BeginCall();
+    const platform::Handle device = t_.control().Open(name);
+    if (device == platform::kInvalidHandle) Fail(kErrorFileNotFound);
+    return device;
+  }
+  bool IoControl(platform::Handle device, uint32_t code, const void* input, uint32_t input_bytes,
+                 void*, uint32_t, uint32_t* bytes_returned) override {
+    auto call = t_.BeginCall();
+    if (bytes_returned != nullptr) *bytes_returned = 0;
+    return t_.control().IoControl(device, t_.clock().now_ns(), code, input, input_bytes) ||
+           Fail(kErrorInvalidHandle);
+  }
+  bool Close(platform::Handle device) override {
+    auto call = t_.BeginCall();
+    return t_.control().Close(device) || Fail(kErrorInvalidHandle);
+  }
+
+ private:
+  Terminal& t_;
+};
+
+}  // namespace
+
+struct Terminal::Adapters {
+  explicit Adapters(Terminal& t)
+      : clock(t), serial(t), files(t), registry(t), debug(t), system(t), io(t), devices(t) {}
+  ClockAdapter clock;
+  SerialAdapter serial;
+  FilesAdapter files;
+  RegistryAdapter registry;
+  DebugAdapter debug;
+  SystemAdapter system;
+  LibrariesAdapter libraries;
+  IoAdapter io;
+  DevicesAdapter devices;
+};
+
+Terminal::Terminal(const Scenario& scenario)
+    : scenario_(scenario),
+      clock_(scenario.start_time_ns),
+      line_(clock_),
+      board_(clock_),
+      adapters_(std::make_unique<Adapters>(*this)) {
+  control_.SetPresent(scenario.control_driver_present);
+  Adapters& a = *adapters_;
+  backend_.clock = &a.clock;
+  backend_.serial = &a.serial;
+  backend_.files = &a.files;
+  backend_.registry = &a.registry;
+  backend_.threads = &platform::ProcessThreads();
+  backend_.debug = &a.debug;
+  backend_.system = &a.system;
+  backend_.libraries = &a.libraries;
+  backend_.io = &a.io;
+  backend_.devices = &a.devices;
+}
+
+Terminal::~Terminal() {
+  if (platform::Installed() == &backend_) platform::Install(nullptr);
+}
+
+Terminal::Call Terminal::BeginCall() { return Call(*this); }
+
+void Terminal::RecordDebugLine(const char* text) {
+  auto call = BeginCall();
+  debug_lines_.emplace_back(text);
+  if (scenario_.echo_debug) std::fputs(text, stderr);
+}
+
+void Terminal::Install() { platform::Install(&backend_); }
+
+uint64_t Terminal::now_ns() const {
+  auto lock = Lock();
+  return clock_.now_ns();
+}
+
+std::vector<std::string> Terminal::debug_lines() const {
+  auto lock = Lock();
+  return debug_lines_;
+}
+
+void Terminal::ClearDebugLines() {
+  auto lock = Lock();
+  debug_lines_.clear();
+}
+
+void Terminal::NotifyChanged() { changed_.notify_all(); }
+
+bool Terminal::WaitUntil(const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout) {
+  std::unique_lock<std::recursive_mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, condition);
+}
+
+Terminal& DefaultTerminal() {
+  static Terminal terminal{Scenario{}};
+  return terminal;
+}
+
+}  // namespace vyn::sim

@@ -1,0 +1,104 @@
+// The simulated terminal: every platform interface of the driver, backed by
+// simulated devices in simulated time. It is the default backend of the
+// library, the one tests run against, and what the command-line tool uses
+// unless told to use the host.
+//
+// Thread-safe: every platform call takes the terminal's lock, so the driver's
+// workers may run beside the caller. A wait in simulated time holds the lock
+// while it jumps, so it costs no real time. Tests read the devices through
+// the accessors; when workers may be running they take Lock() first.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board_windows.h"
+#include "control_driver.h"
+#include "platform/platform.h"
+#include "scenario.h"
+#include "serial_line.h"
+#include "sim_files.h"
+#include "sim_registry.h"
+#include "virtual_clock.h"
+#include "window_system.h"
+
+namespace vyn::sim {
+
+// The name of the one serial port the terminal has.
+inline constexpr const char* kEnginePortName = "COM3:";
+
+// Performance counter frequency: 10 MHz, a count every 100 ns.
+inline constexpr int64_t kPerformanceFrequency = 10'000'000;
+
+class Terminal {
+ public:
+  explicit Terminal(const Scenario& scenario = {});
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  const platform::Backend& backend() const { return backend_; }
+  // Makes this terminal the process's platform until another is installed.
+  void Install();
+
+  std::unique_lock<std::recursive_mutex> Lock() const {
+    return std::unique_lock<std::recursive_mutex>(mutex_);
+  }
+
+  const Scenario& scenario() const { return scenario_; }
+  VirtualClock& clock() { return clock_; }
+  SerialLine& line() { return line_; }
+  BoardWindows& board() { return board_; }
+  SimRegistry& registry() { return registry_; }
+  SimFiles& files() { return files_; }
+  ControlDriver& control() { return control_; }
+  WindowSystem& windows() { return windows_; }
+
+  uint64_t now_ns() const;
+  // Every line the driver printed on the debugger output, in order.
+  std::vector<std::string> debug_lines() const;
+  void ClearDebugLines();
+
+  // Waits in real time, at most `timeout`, until `condition` holds. The
+  // condition is evaluated under the lock, at once and after every platform
+  // call. For tests of the workers, which run on threads of their own.
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // Called by the platform adapters after each call; wakes WaitUntil.
+  void NotifyChanged();
+
+  // The platform adapters hold one of these for the length of each call: the
+  // terminal's lock, released with a wake-up for WaitUntil.
+  class Call;
+  Call BeginCall();
+  void RecordDebugLine(const char* text);
+
+ private:
+  struct Adapters;
+
+  Scenario scenario_;
+  mutable std::recursive_mutex mutex_;
+  std::condition_variable_any changed_;
+  VirtualClock clock_;
+  SerialLine line_;
+  BoardWindows board_;
+  SimRegistry registry_;
+  SimFiles files_;
+  ControlDriver control_;
+  WindowSystem windows_;
+  std::vector<std::string> debug_lines_;
+  std::unique_ptr<Adapters> adapters_;
+  platform::Backend backend_;
+};
+
+// The terminal a process uses when nothing else is installed, made on first
+// use from the process's settings.
+Terminal& DefaultTerminal();
+
+}  // namespace vyn::sim

@@ -1,0 +1,19 @@
+#include "interface/driver_state.h"
+
+#include "config/command_templates.h"
+
+namespace vyn {
+
+constexpr DriverState MakeInitialDriverState() {
+  DriverState state{};
+  state.AltCommandTemplates = InitialAltCommandTemplates;
+  return state;
+}
+
+DriverState InitialDriverState() { return MakeInitialDriverState(); }
+
+constinit DriverState g_state = MakeInitialDriverState();
+constinit platform::CriticalSection ScanLock;
+constinit bool g_workers_started = false;
+
+}  // namespace vyn

@@ -1,0 +1,45 @@
+// The exports that accept whatever the caller passes, touch nothing and
+// return 0. Defined without parameters: under the C calling convention a
+// function that reads no argument can be called with any argument list.
+#include "VynHw.h"
+
+#define VYNHW_DO_NOTHING(name) \
+  extern "C" int32_t name() { return LscResultSuccess; }
+
+VYNHW_DO_NOTHING(LSCHwLaserResumeOn)
+VYNHW_DO_NOTHING(LSCHwLaserResumeOff)
+VYNHW_DO_NOTHING(LSCHwGetGainControl)
+VYNHW_DO_NOTHING(LSCHwGetGainControlStatus)
+VYNHW_DO_NOTHING(LSCHwSetScanTestMode)
+VYNHW_DO_NOTHING(LSCHwGetScanTestMode)
+VYNHW_DO_NOTHING(LSCHwGetLastDecodeInfo)
+VYNHW_DO_NOTHING(LSCHwPowerUpModule)
+VYNHW_DO_NOTHING(LSCHwPowerDownModule)
+VYNHW_DO_NOTHING(LSCHwResetModule)
+VYNHW_DO_NOTHING(LSCHwFWDownloadDriver)
+VYNHW_DO_NOTHING(LSCHwGetBarData)
+VYNHW_DO_NOTHING(LSCHwGetIntFact)
+VYNHW_DO_NOTHING(LSCHwSetBlink)
+VYNHW_DO_NOTHING(LSCHwGetBlink)
+VYNHW_DO_NOTHING(LSCHwGetTimingCount)
+VYNHW_DO_NOTHING(LSCHwGetPulseCount)
+VYNHW_DO_NOTHING(LSCHwGetMarginCheck)
+VYNHW_DO_NOTHING(LSCHwSetMarginCheck)
+VYNHW_DO_NOTHING(LSCHwSetNoiseCancel)
+VYNHW_DO_NOTHING(LSCHwGetNoiseCancel)
+VYNHW_DO_NOTHING(LSCHwSetBarRecControl)
+VYNHW_DO_NOTHING(LSCHwGetBarRecControl)
+VYNHW_DO_NOTHING(LSCHwGetBarRecInfo)
+VYNHW_DO_NOTHING(LSCHwSetGainControl)
+VYNHW_DO_NOTHING(LSCHwGetSignalStatus)
+VYNHW_DO_NOTHING(LCUHwSetFilter)
+VYNHW_DO_NOTHING(LCUHwGetFilter)
+VYNHW_DO_NOTHING(LSCHwGetScanTestData)
+VYNHW_DO_NOTHING(LSCHwClearScanTestData)
+VYNHW_DO_NOTHING(LSCHwGetDecLogArea)
+VYNHW_DO_NOTHING(LSCHwGetShutterSpeed)
+VYNHW_DO_NOTHING(LSCHwSetShutterSpeed)
+VYNHW_DO_NOTHING(LSCHwGetIllumination)
+VYNHW_DO_NOTHING(LSCHwSetIllumination)
+VYNHW_DO_NOTHING(LSCHwIndicator)
+VYNHW_DO_NOTHING(LSCHwDeviceMutex)

@@ -1,0 +1,104 @@
+#include "serial/transfer.h"
+
+#include "interface/debug_message.h"
+#include "interface/driver_state.h"
+#include "platform/os.h"
+#include "serial/port_log.h"
+#include "serial/serial_port.h"
+
+namespace vyn {
+
+namespace {
+
+bool PortOpen() { return g_state.SerialPort != os::kInvalidHandle; }
+
+// The bytes following a length byte: the rest of the packet and its
+// checksum, counted modulo 256 (a length byte of 255 asks for none).
+uint32_t RestCount(uint8_t length_byte) { return (length_byte + 1u) % 256u; }
+
+bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
+  *received = 0;
+  return os::SerialRead(g_state.SerialPort, buffer, count, received);
+}
+
+// Sets the single-byte read time-out for one receive and puts the previous
+// one back afterwards, touching the port only when they differ.
+class ScopedReadTimeout {
+ public:
+  explicit ScopedReadTimeout(uint32_t t_ms) : saved_ms_(SerGetReadTimeout()), t_ms_(t_ms) {
+    if (saved_ms_ != t_ms_) SerSetReadTimeout(t_ms_);
+  }
+  ~ScopedReadTimeout() {
+    if (saved_ms_ != t_ms_) SerSetReadTimeout(saved_ms_);
+  }
+  ScopedReadTimeout(const ScopedReadTimeout&) = delete;
+  ScopedReadTimeout& operator=(const ScopedReadTimeout&) = delete;
+
+ private:
+  uint32_t saved_ms_;
+  uint32_t t_ms_;
+};
+
+}  // namespace
+
+bool SerSend(const uint8_t* bytes, uint32_t count) {
+  if (!PortOpen()) return false;
+  uint32_t written = 0;
+  if (!os::SerialWrite(g_state.SerialPort, bytes, count, &written)) return false;
+  PortLogSend(bytes, written);
+  return true;
+}
+
+bool SerReceive(uint8_t* buffer, uint32_t* length) {
+  if (!PortOpen()) return false;
+
+  uint32_t n = 0;
+  for (int attempt = 0; attempt < kReceiveAttempts && n == 0; ++attempt) {
+    if (!Read(buffer, 1, &n)) {
+      DebugMessagef("Excep@K,1,[VYN] ReadFile3 failed %X\r\n", os::LastError());
+      return false;
+    }
+  }
+  if (n == 0 || buffer[0] == 0) return false;
+
+  const uint32_t count = RestCount(buffer[0]);
+  for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
+    if (!Read(buffer + 1, count, &n)) {
+      DebugMessagef("Excep@K,1,[VYN] ReadFile4 failed %X\r\n", os::LastError());
+      return false;
+    }
+    PortLogReceive(buffer, n + 1);
+    if (n == count) {
+      *length = n + 1;
+      return true;
+    }
+    if (n != 0) return false;  // a partial packet is not completed
+  }
+  return false;
+}
+
+bool SerReceiveWithTimeout(uint8_t* buffer, uint32_t* length, uint32_t t_ms) {
+  if (!PortOpen()) return false;
+  ScopedReadTimeout timeout(t_ms);
+
+  uint32_t n = 0;
+  bool ok = Read(buffer, 1, &n);
+  if (ok && buffer[0] != 0) {
+    ok = Read(buffer + 1, RestCount(buffer[0]), &n);
+    *length = n + 1;
+    PortLogReceive(buffer, n + 1);
+  }
+  return ok;
+}
+
+bool SerReceiveDnld(uint8_t* buffer, uint32_t count) {
+  if (!PortOpen()) return false;
+  ScopedReadTimeout timeout(kDownloadReadTimeoutMs);
+
+  uint32_t n = 0;
+  if (!Read(buffer, count, &n)) return false;
+  PortLogReceive(buffer, n);
+  return true;
+}
+
+}  // namespace vyn

@@ -1,0 +1,30 @@
+// Moving bytes over the engine's open serial port. The receive operations
+// know the engine's framing only as far as the first byte: a packet starts
+// with a length byte L, and L + 1 further bytes follow (the rest of the packet
+// and its checksum). True is success.
+#pragma once
+
+#include <cstdint>
+
+namespace vyn {
+
+// Attempts each at the length byte and at the rest of a packet.
+inline constexpr int kReceiveAttempts = 5;
+// Single-byte read time-out of the firmware-download reads.
+inline constexpr uint32_t kDownloadReadTimeoutMs = 5000;
+
+// Writes the bytes; a write that timed out part-way still succeeds.
+bool SerSend(const uint8_t* bytes, uint32_t count);
+// Reads one packet (at most 256 bytes) with the port's read time-out; stores
+// its byte count only on success. A partial packet is refused.
+bool SerReceive(uint8_t* buffer, uint32_t* length);
+// Reads one packet with the single-byte time-out `t_ms`, then restores the
+// previous time-out. The caller passes a zeroed buffer and a length of 0;
+// when nothing arrives both stay so and the result is still true. A short
+// packet succeeds with its short length.
+bool SerReceiveWithTimeout(uint8_t* buffer, uint32_t* length, uint32_t t_ms);
+// Reads up to `count` bytes with a 5000 ms single-byte time-out; succeeds
+// also when fewer or none arrived. The caller clears the buffer first.
+bool SerReceiveDnld(uint8_t* buffer, uint32_t count);
+
+}  // namespace vyn

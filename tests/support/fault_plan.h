@@ -1,0 +1,61 @@
+// A fault injector for tests: fails chosen platform calls (the n-th call of
+// an operation, or every call from then on), counts every call, and records
+// which failures fired.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+#include "platform/faults.h"
+
+namespace vyn::test {
+
+class FaultPlan : public platform::FaultInjector {
+ public:
+  FaultPlan() { platform::SetFaultInjector(this); }
+  ~FaultPlan() override { platform::SetFaultInjector(nullptr); }
+  FaultPlan(const FaultPlan&) = delete;
+  FaultPlan& operator=(const FaultPlan&) = delete;
+
+  // Fails the n-th call (1-based, counted from now) of the operation.
+  void FailNth(platform::Call call, int n) {
+    std::lock_guard lock(mutex_);
+    nth_[Index(call)] = count_[Index(call)] + n;
+  }
+  // Fails every call of the operation from now on (or stops doing so).
+  void FailAlways(platform::Call call, bool fail = true) {
+    std::lock_guard lock(mutex_);
+    always_[Index(call)] = fail;
+  }
+
+  bool ShouldFail(platform::Call call) override {
+    std::lock_guard lock(mutex_);
+    const size_t i = Index(call);
+    ++count_[i];
+    const bool fail = always_[i] || count_[i] == nth_[i];
+    if (fail) fired_.push_back(call);
+    return fail;
+  }
+
+  int Count(platform::Call call) {
+    std::lock_guard lock(mutex_);
+    return count_[Index(call)];
+  }
+  std::vector<platform::Call> fired() {
+    std::lock_guard lock(mutex_);
+    return fired_;
+  }
+
+ private:
+  static size_t Index(platform::Call call) { return static_cast<size_t>(call); }
+  static constexpr size_t kCalls = static_cast<size_t>(platform::Call::kCount);
+
+  std::mutex mutex_;
+  std::array<int, kCalls> count_{};
+  std::array<int, kCalls> nth_{};
+  std::array<bool, kCalls> always_{};
+  std::vector<platform::Call> fired_;
+};
+
+}  // namespace vyn::test

@@ -1,0 +1,41 @@
+// The fixture most tests start from: a fresh simulated terminal installed as
+// the platform, and a driver state block as the library has it at load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interface/driver_reset.h"
+#include "sim/terminal.h"
+
+namespace vyn::test {
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartTerminal(sim::Scenario{}); }
+  void TearDown() override {
+    platform::Install(nullptr);
+    terminal_.reset();
+  }
+
+  // Replaces the terminal with a new one for `scenario` and resets the driver.
+  sim::Terminal& StartTerminal(const sim::Scenario& scenario) {
+    platform::Install(nullptr);
+    terminal_ = std::make_unique<sim::Terminal>(scenario);
+    terminal_->Install();
+    ResetDriverState();
+    return *terminal_;
+  }
+
+  sim::Terminal& terminal() { return *terminal_; }
+  uint64_t now_ns() { return terminal_->now_ns(); }
+  std::vector<std::string> debug_lines() { return terminal_->debug_lines(); }
+
+ private:
+  std::unique_ptr<sim::Terminal> terminal_;
+};
+
+}  // namespace vyn::test
