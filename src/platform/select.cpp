@@ -1,13 +1,43 @@
-// Which backend the process runs on.
+// Which backend the process runs on: the one installed, or else the one the
+// settings name ("backend"), the simulated terminal by default.
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "sim/terminal.h"
 
 namespace vyn::platform {
 
 namespace {
+
 std::atomic<const Backend*> g_installed{nullptr};
+
+const Backend& SimulatedTerminal() { return sim::DefaultTerminal().backend(); }
+
+struct BackendChoice {
+  const char* name;
+  const Backend& (*make)();
+};
+
+constexpr BackendChoice kBackends[] = {
+    {"sim", SimulatedTerminal},
+};
+
+const Backend& ChosenBackend() {
+  static const Backend& chosen = []() -> const Backend& {
+    const std::string name = ProcessSettings().GetOr("backend", kBackends[0].name);
+    for (const BackendChoice& choice : kBackends) {
+      if (name == choice.name) return choice.make();
+    }
+    std::fprintf(stderr, "vynhw: unknown backend '%s', using '%s'\n", name.c_str(),
+                 kBackends[0].name);
+    return kBackends[0].make();
+  }();
+  return chosen;
+}
+
 }  // namespace
 
 const Backend* Installed() { return g_installed.load(); }
@@ -16,7 +46,7 @@ void Install(const Backend* backend) { g_installed.store(backend); }
 
 const Backend& Current() {
   if (const Backend* backend = g_installed.load()) return *backend;
-  return sim::DefaultTerminal().backend();
+  return ChosenBackend();
 }
 
 }  // namespace vyn::platform

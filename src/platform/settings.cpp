@@ -1,0 +1,135 @@
+#include "platform/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vyn::platform {
+
+namespace {
+
+std::string Fold(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value.remove_prefix(1);
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+}  // namespace
+
+Settings Settings::Parse(std::string_view text, std::vector<std::string>* errors) {
+  Settings settings;
+  std::string section;
+  int line_number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++line_number;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = std::string(Trim(line.substr(1, line.size() - 2)));
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+      if (errors != nullptr) {
+        errors->push_back("line " + std::to_string(line_number) + ": expected key = value");
+      }
+      continue;
+    }
+    const std::string key =
+        (section.empty() ? "" : section + ".") + std::string(Trim(line.substr(0, equals)));
+    settings.Set(key, Unquote(Trim(line.substr(equals + 1))));
+  }
+  return settings;
+}
+
+Settings Settings::Load(const std::string& path, std::vector<std::string>* errors) {
+  std::ifstream in(path);
+  if (!in) {
+    if (errors != nullptr) errors->push_back("cannot read " + path);
+    Settings empty;
+    empty.source_ = path;
+    return empty;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Settings settings = Parse(text.str(), errors);
+  settings.source_ = path;
+  return settings;
+}
+
+std::optional<std::string> Settings::Get(std::string_view key) const {
+  const std::string folded = Fold(key);
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (it->first == folded) return it->second;
+  }
+  return std::nullopt;
+}
+
+std::string Settings::GetOr(std::string_view key, std::string_view fallback) const {
+  std::optional<std::string> value = Get(key);
+  return value ? *value : std::string(fallback);
+}
+
+std::vector<Settings::Entry> Settings::Section(std::string_view section) const {
+  const std::string prefix = Fold(section) + ".";
+  std::vector<Entry> out;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].first.compare(0, prefix.size(), prefix) == 0) {
+      out.emplace_back(original_case_[i].first.substr(prefix.size()), entries_[i].second);
+    }
+  }
+  return out;
+}
+
+void Settings::Set(std::string_view key, std::string_view value) {
+  entries_.emplace_back(Fold(key), std::string(value));
+  original_case_.emplace_back(std::string(key), std::string(value));
+}
+
+std::string Settings::ResolvePath(const std::string& value) const {
+  if (value.empty() || value.front() == '/' || source_.empty()) return value;
+  const size_t slash = source_.rfind('/');
+  return slash == std::string::npos ? value : source_.substr(0, slash + 1) + value;
+}
+
+const Settings& ProcessSettings() {
+  static const Settings settings = [] {
+    std::vector<std::string> errors;
+    const char* path = std::getenv(kSettingsEnvironmentVariable);
+    Settings loaded = path != nullptr && *path != '\0' ? Settings::Load(path, &errors) : Settings();
+    for (const std::string& error : errors) {
+      std::fprintf(stderr, "vynhw: settings %s: %s\n", path, error.c_str());
+    }
+    if (const char* backend = std::getenv(kBackendEnvironmentVariable); backend && *backend) {
+      loaded.Set("backend", backend);
+    }
+    return loaded;
+  }();
+  return settings;
+}
+
+}  // namespace vyn::platform

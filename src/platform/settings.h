@@ -1,0 +1,58 @@
+// The process's settings: which backend the library runs on and how each
+// backend is set up. They come from a plain text file named by the
+// environment variable VYNHW_SETTINGS (no file: every default holds):
+//
+//   # comment
+//   backend = sim              keys before any section have no prefix
+//   [sim]
+//   scenario = engine.scn      looked up as "sim.scenario"
+//   [registry]
+//   Drivers\TALMO\Laser\PortLog = 2
+//
+// Keys compare without regard to case; values are trimmed, and one pair of
+// surrounding double quotes is removed. The environment variable
+// VYNHW_BACKEND, when set, overrides "backend".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vyn::platform {
+
+inline constexpr const char* kSettingsEnvironmentVariable = "VYNHW_SETTINGS";
+inline constexpr const char* kBackendEnvironmentVariable = "VYNHW_BACKEND";
+
+class Settings {
+ public:
+  using Entry = std::pair<std::string, std::string>;
+
+  // Parses settings text. Lines that are neither blank, a comment, a section
+  // header nor key = value are reported through `errors` and skipped.
+  static Settings Parse(std::string_view text, std::vector<std::string>* errors = nullptr);
+  // Reads a file; a file that cannot be read gives empty settings and an error.
+  static Settings Load(const std::string& path, std::vector<std::string>* errors = nullptr);
+
+  std::optional<std::string> Get(std::string_view key) const;
+  std::string GetOr(std::string_view key, std::string_view fallback) const;
+  // Every entry of a section, in file order, with the section prefix removed.
+  std::vector<Entry> Section(std::string_view section) const;
+  void Set(std::string_view key, std::string_view value);
+
+  // A relative path in a value is taken relative to the settings file.
+  std::string ResolvePath(const std::string& value) const;
+  const std::string& source() const { return source_; }
+
+ private:
+  std::vector<Entry> entries_;  // full keys, folded to lower case
+  std::vector<Entry> original_case_;
+  std::string source_;
+};
+
+// The settings of this process, read once from VYNHW_SETTINGS, with
+// VYNHW_BACKEND applied. Problems in the file are printed on standard error.
+const Settings& ProcessSettings();
+
+}  // namespace vyn::platform
