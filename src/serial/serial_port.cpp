@@ -75,6 +75,9 @@ bool SerResetBaudrate() {
 }
 
 bool SerSetReadTimeout(uint32_t t_ms) {
+  // A time-out of 0 would leave the port with no limit at all, and a read of
+  // a silent engine would wait for ever; a zero wait means the shortest one.
+  if (t_ms == 0) t_ms = 1;
   platform::SerialTimeouts timeouts;
   if (!os::SerialGetTimeouts(g_state.SerialPort, &timeouts)) return true;
   if (t_ms < kSplitMultiplierMs) {

@@ -123,7 +123,7 @@ TEST_F(SerialPortTest, ReadTimeoutSplitsIntoMultiplierAndConstant) {
   struct Case {
     uint32_t t_ms, multiplier, constant;
   };
-  for (const Case& c : {Case{5, 5, 0}, Case{9, 9, 0}, Case{10, 10, 0}, Case{32, 10, 22},
+  for (const Case& c : {Case{5, 5, 0}, Case{9, 9, 0}, Case{1, 1, 0}, Case{10, 10, 0}, Case{32, 10, 22},
                         Case{850, 10, 840}, Case{5000, 10, 4990}}) {
     SCOPED_TRACE(c.t_ms);
     EXPECT_TRUE(SerSetReadTimeout(c.t_ms));
@@ -133,6 +133,19 @@ TEST_F(SerialPortTest, ReadTimeoutSplitsIntoMultiplierAndConstant) {
     EXPECT_EQ(line().timeouts().write_total_constant_ms, 100u);
     EXPECT_EQ(SerGetReadTimeout(), c.t_ms);
   }
+}
+
+TEST_F(SerialPortTest, ZeroReadTimeoutIsTheShortestLimitNotNone) {
+  ASSERT_TRUE(SerOpen());
+  EXPECT_TRUE(SerSetReadTimeout(0));
+  EXPECT_EQ(line().timeouts().read_total_multiplier_ms, 1u);
+  EXPECT_EQ(line().timeouts().read_total_constant_ms, 0u);
+  uint8_t byte = 0;
+  uint32_t got = 0;
+  const uint64_t start = now_ns();
+  ASSERT_TRUE(os::SerialRead(g_state.SerialPort, &byte, 1, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(now_ns() - start, 1 * kNsPerMs);
 }
 
 TEST_F(SerialPortTest, ReadTimeoutOfAClosedPortIsZero) {
