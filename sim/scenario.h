@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "sim/engine/engine_scenario.h"
 
 namespace vyn::sim {
 
@@ -17,6 +18,8 @@ struct Scenario {
   bool control_driver_present = true;
   // Copy every debugger line to standard error as well.
   bool echo_debug = false;
+  // The scan engine at the far end of "COM3:".
+  engine::EngineScenario engine;
 };
 
 }  // namespace vyn::sim

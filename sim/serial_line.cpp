@@ -14,6 +14,12 @@ uint64_t SerialLine::ByteTimeNs(uint32_t baud) {
   return (kBitsPerByte * kNsPerSecond + baud / 2) / baud;
 }
 
+void SerialLine::AttachPeer(SerialPeer* peer) {
+  SerialPeer* previous = peer_;
+  peer_ = peer;
+  if (previous != nullptr && previous != peer) previous->OnDetached();
+}
+
 bool SerialLine::Open() {
   if (open_) return false;
   open_ = true;

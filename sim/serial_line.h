@@ -58,6 +58,9 @@ class SerialPeer {
   virtual void OnByte(uint8_t value) = 0;
   // The port raised or dropped RTS.
   virtual void OnRts(bool on) = 0;
+  // Another peer took the line, or the line was freed: nothing this peer
+  // sends reaches the line any more.
+  virtual void OnDetached() {}
 };
 
 class SerialLine {
@@ -89,8 +92,14 @@ class SerialLine {
   size_t receive_pending() const { return receive_.size(); }
 
   // ---- The peer end ----
-  // Does not take ownership; nullptr detaches.
-  void AttachPeer(SerialPeer* peer) { peer_ = peer; }
+  // Gives the line to `peer` (not owned; nullptr frees it). The peer that had
+  // it before is told through OnDetached.
+  void AttachPeer(SerialPeer* peer);
+  // Frees the line if `peer` has it.
+  void DetachPeer(SerialPeer* peer) {
+    if (peer_ == peer) AttachPeer(nullptr);
+  }
+  SerialPeer* peer() const { return peer_; }
   void SetPeerBaud(uint32_t baud) { peer_baud_ = baud; }
   uint32_t peer_baud() const { return peer_baud_; }
   // Queues bytes at the peer's current speed, after what it sent before.

@@ -326,6 +326,7 @@ Terminal::Terminal(const Scenario& scenario)
       clock_(scenario.start_time_ns),
       line_(clock_),
       board_(clock_),
+      engine_port_(std::make_unique<EnginePort>(clock_, line_, board_, scenario.engine)),
       adapters_(std::make_unique<Adapters>(*this)) {
   control_.SetPresent(scenario.control_driver_present);
   Adapters& a = *adapters_;

@@ -19,6 +19,7 @@
 
 #include "board_windows.h"
 #include "control_driver.h"
+#include "engine/engine_port.h"
 #include "platform/platform.h"
 #include "scenario.h"
 #include "serial_line.h"
@@ -58,6 +59,13 @@ class Terminal {
   SimFiles& files() { return files_; }
   ControlDriver& control() { return control_; }
   WindowSystem& windows() { return windows_; }
+  // The scan engine model on "COM3:" and its control face.
+  engine::ScanEngine& engine() { return engine_port_->engine(); }
+  EnginePort& engine_port() { return *engine_port_; }
+  // Takes the line from the engine (it may stay powered but sends nothing
+  // and drops CTS), or gives it back. A scripted peer takes it by attaching.
+  void DetachEngine() { engine_port_->Detach(); }
+  void AttachEngine() { engine_port_->Attach(); }
 
   uint64_t now_ns() const;
   // Every line the driver printed on the debugger output, in order.
@@ -93,6 +101,8 @@ class Terminal {
   ControlDriver control_;
   WindowSystem windows_;
   std::vector<std::string> debug_lines_;
+  // After the devices it is wired to, so that it goes first.
+  std::unique_ptr<EnginePort> engine_port_;
   std::unique_ptr<Adapters> adapters_;
   platform::Backend backend_;
 };

@@ -1,5 +1,10 @@
 // A peer at the far end of the simulated serial line that a test programs
 // directly: it records what it receives, and reacts through hooks.
+//
+// Making one takes the line from the terminal's engine model: the engine may
+// stay powered, but nothing it sends reaches the line and CTS is left to this
+// peer. Destroying it frees the line; the engine gets it back only through
+// Terminal::AttachEngine().
 #pragma once
 
 #include <cstdint>
@@ -13,7 +18,9 @@ namespace vyn::test {
 class ScriptedPeer : public sim::SerialPeer {
  public:
   explicit ScriptedPeer(sim::SerialLine& line) : line_(line) { line_.AttachPeer(this); }
-  ~ScriptedPeer() override { line_.AttachPeer(nullptr); }
+  ~ScriptedPeer() override { line_.DetachPeer(this); }
+  ScriptedPeer(const ScriptedPeer&) = delete;
+  ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
   void OnByte(uint8_t value) override {
     received.push_back(value);

@@ -1,0 +1,50 @@
+// The engine's side of the packet framing: a length byte L (counting itself,
+// opcode, source, status and data), then the rest of the packet and a
+// two-byte checksum, high byte first: L + 2 bytes in all. The checksum is the
+// two's complement of the byte sum, modulo 65536.
+//
+// Kept apart from the driver's own framing code on purpose, so that a fault
+// in one shows up against the other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vyn::engine {
+
+inline constexpr size_t kHeaderBytes = 4;  // length, opcode, source, status
+inline constexpr size_t kFrameChecksumBytes = 2;
+inline constexpr uint8_t kLargestLength = 255;
+
+uint16_t FrameChecksum(const uint8_t* bytes, size_t count);
+// The packet (length byte first, no checksum) with its checksum appended.
+std::vector<uint8_t> Frame(const std::vector<uint8_t>& packet);
+// Whether a whole received packet ends in the checksum of the rest.
+bool ChecksumMatches(const std::vector<uint8_t>& whole);
+
+// Collects bytes into whole packets. A byte that cannot start a packet
+// (length below 4) is dropped; a pause longer than the gap between two bytes
+// abandons the partial packet, and the late byte starts a new one.
+class PacketAssembler {
+ public:
+  enum class Result : uint8_t { kPartial, kComplete, kStray };
+
+  // Takes one byte received at `now_ns`. On kComplete the packet is in
+  // packet() until the next byte.
+  Result Take(uint8_t value, uint64_t now_ns, uint64_t gap_ns);
+  // Forgets a partial packet (the engine lost power).
+  void Reset();
+
+  const std::vector<uint8_t>& packet() const { return bytes_; }
+  bool partial() const { return !bytes_.empty() && !complete_; }
+  uint32_t abandoned() const { return abandoned_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool complete_ = false;
+  uint64_t last_byte_ns_ = 0;
+  uint32_t abandoned_ = 0;
+};
+
+}  // namespace vyn::engine

@@ -1,0 +1,92 @@
+// Everything a test or a scenario file can choose about the scan engine
+// model: how it behaves when it works, and the faults it shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vyn::engine {
+
+inline constexpr uint32_t kEngineBaud9600 = 9600;
+inline constexpr uint32_t kEngineBaud115200 = 115200;
+
+// Which events of a series a fault hits: none, every one, or only the n-th
+// (1 = the first) counted from the moment the fault was set.
+struct Occurrence {
+  enum class Kind : uint8_t { kNever, kAlways, kOnly };
+
+  Kind kind = Kind::kNever;
+  uint32_t n = 0;
+
+  static Occurrence Never() { return {}; }
+  static Occurrence Always() { return {Kind::kAlways, 0}; }
+  static Occurrence Only(uint32_t nth) { return {Kind::kOnly, nth}; }
+
+  // `index` is the event's number since the fault was set, 1-based.
+  bool Hits(uint32_t index) const {
+    return kind == Kind::kAlways || (kind == Kind::kOnly && index == n);
+  }
+  bool operator==(const Occurrence&) const = default;
+};
+
+// When an engine that was moved to 115200 drops back to 9600 by itself, as
+// an engine that resets would. It happens once, after the reply to the
+// triggering packet has left the line.
+struct FallBack {
+  enum class When : uint8_t { kNever, kAfterPackets, kAfterRevisionRequest };
+
+  When when = When::kNever;
+  uint32_t packets = 0;  // for kAfterPackets: after the n-th packet from now
+
+  static FallBack Never() { return {}; }
+  static FallBack AfterPackets(uint32_t n) { return {When::kAfterPackets, n}; }
+  static FallBack AfterRevisionRequest() { return {When::kAfterRevisionRequest, 0}; }
+  bool operator==(const FallBack&) const = default;
+};
+
+struct EngineFaults {
+  // Never answers and never raises CTS; packets are still recorded.
+  bool silent = false;
+  // Never raises CTS, but answers a packet that reaches it anyway.
+  bool no_cts = false;
+  // Raises CTS this much later than its latency says.
+  uint64_t cts_late_ns = 0;
+  // Replies (of any kind) whose checksum is sent wrong; counted over replies.
+  Occurrence bad_reply_checksum;
+  // Parameter sends answered with `refusal_reply` instead of the
+  // acknowledgement; counted over parameter sends. A refused packet changes
+  // nothing in the engine.
+  Occurrence refuse_parameters;
+  // Sent instead of the acknowledgement, checksum appended (at least 4 bytes).
+  std::vector<uint8_t> refusal_reply = {0x05, 0xD1, 0x00, 0x00, 0x01};
+  // When set (>= 0), the revision reply carries a text of exactly this many
+  // bytes: the revision repeated, or '?' when it is empty. At most 251.
+  int32_t revision_length = -1;
+  FallBack fall_back;
+  // The focus-move command is never answered.
+  bool focus_move_silent = false;
+
+  bool operator==(const EngineFaults&) const = default;
+};
+
+struct EngineScenario {
+  // The text of the revision reply (at most 251 bytes are sent).
+  std::string revision = "Ver. TM06J03m";
+  // Whether the engine talks at 115200 right after power-on, as one that was
+  // left there by an earlier host.
+  bool starts_at_115200 = false;
+  // From RTS rising to CTS rising.
+  uint64_t cts_latency_ns = 1'000'000;
+  // From the end of a packet to the start of its reply.
+  uint64_t reply_latency_ns = 2'000'000;
+  // A pause between two bytes longer than this abandons a partial packet.
+  uint64_t packet_gap_ns = 50'000'000;
+  // The focus-move command with time t is acknowledged after this share of
+  // t x 100 ms, on top of the reply latency.
+  uint32_t focus_reply_percent = 50;
+
+  EngineFaults faults;
+};
+
+}  // namespace vyn::engine

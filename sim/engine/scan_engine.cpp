@@ -1,0 +1,320 @@
+#include "scan_engine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vyn::engine {
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1'000'000;
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr uint64_t kBitsPerByte = 10;
+
+// Offsets in a packet.
+constexpr size_t kOpcodeAt = 1;
+constexpr size_t kSpecialMarkAt = 5;
+constexpr size_t kSubCommandAt = 6;
+constexpr size_t kParametersAt = 5;  // normal form: pairs after byte 4
+constexpr size_t kArgumentsAt = 7;   // special form
+constexpr size_t kFocusTimeAt = 7;
+constexpr uint64_t kFocusTimeUnitNs = 100 * kNsPerMs;
+constexpr uint32_t kPercent = 100;
+
+constexpr size_t kLongestRevision = kLargestLength - kHeaderBytes;
+constexpr char kEmptyRevisionFill = '?';
+
+const std::vector<uint8_t> kAck = {0x04, kOpAck, 0x00, 0x00};
+
+struct SpeedValue {
+  uint8_t value;
+  uint32_t baud;
+};
+constexpr SpeedValue kSpeedValues[] = {
+    {0x11, kEngineBaud115200},
+};
+
+uint32_t BaudForSpeedValue(uint8_t value) {
+  for (const SpeedValue& speed : kSpeedValues) {
+    if (speed.value == value) return speed.baud;
+  }
+  return 0;
+}
+
+bool IsSpecial(const std::vector<uint8_t>& packet) {
+  return packet.size() > kSubCommandAt && packet[kSpecialMarkAt] == kSpecialMark;
+}
+
+}  // namespace
+
+const ScanEngine::OpcodeHandler ScanEngine::kOpcodeHandlers[] = {
+    {kOpParameterSend, &ScanEngine::OnParameterSend},
+    {kOpRevisionRequest, &ScanEngine::OnRevisionRequest},
+};
+
+// Special sub-commands with a behaviour of their own; every other one is
+// held and acknowledged.
+const ScanEngine::SubCommandHandler ScanEngine::kSubCommandHandlers[] = {
+    {kSubFocusMove, &ScanEngine::OnFocusMove},
+};
+
+ScanEngine::ScanEngine(EngineWire& wire, const EngineScenario& scenario)
+    : wire_(wire), scenario_(scenario) {}
+
+ScanEngine::~ScanEngine() { CancelTimers(); }
+
+uint64_t ScanEngine::ByteTimeNs(uint32_t baud) {
+  return (kBitsPerByte * kNsPerSecond + baud / 2) / baud;
+}
+
+// ---- Inputs ----
+
+void ScanEngine::OnPower(bool on) {
+  if (on == powered_) return;
+  powered_ = on;
+  CancelTimers();
+  cts_timer_ = 0;
+  assembler_.Reset();
+  speed_after_reply_ = 0;
+  if (on) {
+    ++counts_.power_ons;
+    held_.Clear();
+    next_reply_ns_ = 0;
+    transmit_free_ns_ = wire_.NowNs();
+    baud_ = scenario_.starts_at_115200 ? kEngineBaud115200 : kEngineBaud9600;
+    wire_.SetBaud(baud_);
+  }
+  UpdateCts();
+}
+
+void ScanEngine::OnTrigger(bool pulled) {
+  if (pulled == trigger_pulled_) return;
+  trigger_pulled_ = pulled;
+  if (pulled && powered_) ++counts_.trigger_pulls;
+}
+
+void ScanEngine::OnRts(bool on) {
+  rts_ = on;
+  UpdateCts();
+}
+
+void ScanEngine::OnByte(uint8_t value) {
+  if (!powered_) return;
+  switch (assembler_.Take(value, wire_.NowNs(), scenario_.packet_gap_ns)) {
+    case PacketAssembler::Result::kStray:
+      ++counts_.stray_bytes;
+      break;
+    case PacketAssembler::Result::kComplete:
+      OnPacket(assembler_.packet());
+      break;
+    case PacketAssembler::Result::kPartial:
+      break;
+  }
+}
+
+void ScanEngine::SetFaults(const EngineFaults& faults) {
+  scenario_.faults = faults;
+  replies_since_faults_ = 0;
+  parameter_sends_since_faults_ = 0;
+  packets_since_faults_ = 0;
+  UpdateCts();
+}
+
+EngineCounts ScanEngine::counts() const {
+  EngineCounts counts = counts_;
+  counts.abandoned = assembler_.abandoned();
+  return counts;
+}
+
+uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const {
+  return static_cast<uint32_t>(
+      std::count_if(received_.begin(), received_.end(), [opcode](const ReceivedPacket& p) {
+        return p.checksum_ok && p.bytes[kOpcodeAt] == opcode;
+      }));
+}
+
+// ---- Packets ----
+
+void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
+  const bool ok = ChecksumMatches(whole);
+  received_.push_back({wire_.NowNs(), baud_, whole, ok});
+  ++counts_.packets;
+  if (!ok) {
+    ++counts_.bad_checksums;
+    return;
+  }
+  if (scenario_.faults.silent) return;
+  HandlePacket(std::vector<uint8_t>(whole.begin(), whole.end() - kFrameChecksumBytes));
+}
+
+void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
+  for (const OpcodeHandler& handler : kOpcodeHandlers) {
+    if (handler.opcode == packet[kOpcodeAt]) {
+      (this->*handler.handle)(packet);
+      break;
+    }
+  }
+  const FallBack& fall_back = scenario_.faults.fall_back;
+  if (fall_back.when == FallBack::When::kAfterPackets &&
+      ++packets_since_faults_ == fall_back.packets) {
+    scenario_.faults.fall_back = FallBack::Never();
+    speed_after_reply_ = kEngineBaud9600;
+  }
+  // A speed change no reply took with it happens once the line is quiet.
+  if (speed_after_reply_ != 0) ChangeSpeedWhenSent(std::exchange(speed_after_reply_, 0));
+}
+
+void ScanEngine::OnParameterSend(const std::vector<uint8_t>& packet) {
+  if (scenario_.faults.refuse_parameters.Hits(++parameter_sends_since_faults_)) {
+    Reply(scenario_.faults.refusal_reply);
+    return;
+  }
+  if (IsSpecial(packet)) {
+    OnSpecialCommand(packet);
+  } else {
+    OnNormalParameters(packet);
+  }
+}
+
+void ScanEngine::OnNormalParameters(const std::vector<uint8_t>& packet) {
+  const size_t count = packet.size() > kParametersAt ? packet.size() - kParametersAt : 0;
+  for (const HeldParameters::Setting& setting :
+       HeldParameters::ParseNormal(packet.data() + kParametersAt, count)) {
+    held_.Hold(setting);
+    if (!setting.extended && setting.number == kSpeedParameter) {
+      if (const uint32_t baud = BaudForSpeedValue(setting.value)) speed_after_reply_ = baud;
+    }
+  }
+  Acknowledge();
+}
+
+void ScanEngine::OnSpecialCommand(const std::vector<uint8_t>& packet) {
+  const uint8_t sub_command = packet[kSubCommandAt];
+  held_.HoldSpecial(sub_command, std::vector<uint8_t>(packet.begin() + kArgumentsAt, packet.end()));
+  for (const SubCommandHandler& handler : kSubCommandHandlers) {
+    if (handler.sub_command == sub_command) {
+      (this->*handler.handle)(packet);
+      return;
+    }
+  }
+  Acknowledge();
+}
+
+// The engine moves its focus for t x 100 ms and acknowledges part-way.
+void ScanEngine::OnFocusMove(const std::vector<uint8_t>& packet) {
+  if (scenario_.faults.focus_move_silent) return;
+  const uint64_t t = packet.size() > kFocusTimeAt ? packet[kFocusTimeAt] : 0;
+  Acknowledge(t * kFocusTimeUnitNs * scenario_.focus_reply_percent / kPercent);
+}
+
+void ScanEngine::OnRevisionRequest(const std::vector<uint8_t>&) {
+  const std::vector<uint8_t> text = RevisionText();
+  std::vector<uint8_t> reply = {static_cast<uint8_t>(kHeaderBytes + text.size()),
+                                kOpRevisionRequest, 0x00, 0x00};
+  reply.insert(reply.end(), text.begin(), text.end());
+  if (scenario_.faults.fall_back.when == FallBack::When::kAfterRevisionRequest) {
+    scenario_.faults.fall_back = FallBack::Never();
+    speed_after_reply_ = kEngineBaud9600;
+  }
+  Reply(reply);
+}
+
+std::vector<uint8_t> ScanEngine::RevisionText() const {
+  const std::string& revision = scenario_.revision;
+  const int32_t wanted = scenario_.faults.revision_length;
+  if (wanted < 0) {
+    return std::vector<uint8_t>(revision.begin(),
+                                revision.begin() + std::min(revision.size(), kLongestRevision));
+  }
+  std::vector<uint8_t> text(std::min(static_cast<size_t>(wanted), kLongestRevision));
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<uint8_t>(revision.empty() ? kEmptyRevisionFill
+                                                     : revision[i % revision.size()]);
+  }
+  return text;
+}
+
+// ---- Replies ----
+
+void ScanEngine::Acknowledge(uint64_t extra_delay_ns) { Reply(kAck, extra_delay_ns); }
+
+void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns) {
+  std::vector<uint8_t> whole = Frame(packet);
+  if (scenario_.faults.bad_reply_checksum.Hits(++replies_since_faults_)) {
+    whole.back() = static_cast<uint8_t>(whole.back() + 1);
+  }
+  const uint64_t now = wire_.NowNs();
+  const uint64_t send_at =
+      std::max(now + scenario_.reply_latency_ns + extra_delay_ns, next_reply_ns_);
+  next_reply_ns_ = send_at;
+  const uint32_t baud_after = std::exchange(speed_after_reply_, 0);
+  After(send_at - now, [this, whole = std::move(whole), baud_after] {
+    Transmit(whole);
+    if (baud_after != 0) ChangeSpeedWhenSent(baud_after);
+  });
+}
+
+void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
+  const uint64_t now = wire_.NowNs();
+  wire_.Send(whole.data(), whole.size());
+  transmit_free_ns_ = std::max(now, transmit_free_ns_) + whole.size() * ByteTimeNs(baud_);
+  replies_.push_back({now, baud_, whole});
+  ++counts_.replies;
+}
+
+void ScanEngine::ChangeSpeedWhenSent(uint32_t baud) {
+  const uint64_t now = wire_.NowNs();
+  After(transmit_free_ns_ > now ? transmit_free_ns_ - now : 0, [this, baud] { ChangeSpeed(baud); });
+}
+
+void ScanEngine::ChangeSpeed(uint32_t baud) {
+  if (baud == baud_) return;
+  baud_ = baud;
+  wire_.SetBaud(baud);
+}
+
+// ---- CTS ----
+
+void ScanEngine::UpdateCts() {
+  const EngineFaults& faults = scenario_.faults;
+  const bool wanted = powered_ && rts_ && !faults.silent && !faults.no_cts;
+  if (!wanted) {
+    CancelTimer(std::exchange(cts_timer_, 0));
+    if (cts_) {
+      cts_ = false;
+      wire_.SetCts(false);
+    }
+    return;
+  }
+  if (cts_ || cts_timer_ != 0) return;
+  cts_timer_ = After(scenario_.cts_latency_ns + faults.cts_late_ns, [this] {
+    cts_timer_ = 0;
+    cts_ = true;
+    wire_.SetCts(true);
+  });
+}
+
+// ---- Timers ----
+
+uint64_t ScanEngine::After(uint64_t delay_ns, std::function<void()> action) {
+  const uint64_t token = next_token_++;
+  timers_[token] = wire_.Schedule(delay_ns, [this, token, action = std::move(action)] {
+    timers_.erase(token);
+    action();
+  });
+  return token;
+}
+
+void ScanEngine::CancelTimer(uint64_t token) {
+  auto it = timers_.find(token);
+  if (it == timers_.end()) return;
+  wire_.Cancel(it->second);
+  timers_.erase(it);
+}
+
+void ScanEngine::CancelTimers() {
+  for (const auto& [token, id] : timers_) wire_.Cancel(id);
+  timers_.clear();
+}
+
+}  // namespace vyn::engine

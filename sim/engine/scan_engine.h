@@ -1,0 +1,188 @@
+// A model of the laser scan engine at the far end of the terminal's serial
+// port: what the driver relies on the engine to do, written against an
+// abstract wire (engine_wire.h) so that it runs in virtual time on the
+// simulated terminal or in real time on a real serial device.
+//
+// What it models:
+// - Power: it works only while powered; every power-on starts afresh at
+//   9600 bit/s (or 115200 when the scenario says so), holding no parameters.
+//   Unpowered, it sends nothing and never raises CTS; power-off drops CTS and
+//   forgets a half-received packet.
+// - CTS follows RTS, after a latency, while the engine can take a packet.
+// - Packets are received at the engine's speed and checked; a bad checksum
+//   is ignored without a reply. Replies leave one after the other, each a
+//   reply latency after its packet, in the order of the packets.
+// - Parameter sends (normal and special) are held and acknowledged; the
+//   speed parameter moves the engine to 115200 once the acknowledgement has
+//   left the line; the revision request is answered with the revision text;
+//   the focus-move command is acknowledged within its time.
+// - Faults (engine_scenario.h), switchable at any time: silent, no CTS, late
+//   CTS, bad reply checksums, refused parameters, revision text of a chosen
+//   length, falling back to 9600, a focus move never answered.
+//
+// The control face (below the inputs) is what tests ask instead of counting
+// bytes: held parameters, every packet received, every reply, counts.
+// Single-threaded: the owner calls it from one thread, or under one lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine_framing.h"
+#include "engine_parameters.h"
+#include "engine_scenario.h"
+#include "engine_wire.h"
+
+namespace vyn::engine {
+
+// Opcodes the engine knows.
+inline constexpr uint8_t kOpParameterSend = 0xC6;
+inline constexpr uint8_t kOpAck = 0xD0;
+inline constexpr uint8_t kOpRevisionRequest = 0xA3;
+
+// A parameter send whose byte 5 is this is a special command; byte 6 is its
+// sub-command, its arguments follow.
+inline constexpr uint8_t kSpecialMark = 0x4F;
+inline constexpr uint8_t kSubFocusMove = 0xF3;
+inline constexpr uint8_t kSubFocusPosition = 0xF4;
+
+// The parameter that sets the engine's speed, and its values.
+inline constexpr uint8_t kSpeedParameter = 0x9C;
+
+struct ReceivedPacket {
+  uint64_t time_ns;  // when its last byte arrived
+  uint32_t baud;
+  std::vector<uint8_t> bytes;  // as received, checksum included
+  bool checksum_ok;
+};
+
+struct SentReply {
+  uint64_t time_ns;  // when it was handed to the wire
+  uint32_t baud;
+  std::vector<uint8_t> bytes;  // checksum included
+};
+
+struct EngineCounts {
+  uint32_t power_ons = 0;
+  uint32_t packets = 0;        // whole packets received, good or bad
+  uint32_t bad_checksums = 0;  // of those, the ones ignored for their checksum
+  uint32_t abandoned = 0;      // partial packets given up (gap or power-off)
+  uint32_t stray_bytes = 0;    // bytes that could not start a packet
+  uint32_t replies = 0;
+  uint32_t trigger_pulls = 0;  // pulls while powered
+};
+
+class ScanEngine {
+ public:
+  ScanEngine(EngineWire& wire, const EngineScenario& scenario);
+  ~ScanEngine();
+  ScanEngine(const ScanEngine&) = delete;
+  ScanEngine& operator=(const ScanEngine&) = delete;
+
+  // ---- Inputs ----
+  void OnPower(bool on);
+  // The trigger line pulled (low) or released.
+  void OnTrigger(bool pulled);
+  void OnRts(bool on);
+  // A byte that arrived at the engine's speed.
+  void OnByte(uint8_t value);
+
+  // ---- Control face ----
+  bool powered() const { return powered_; }
+  uint32_t baud() const { return baud_; }
+  bool cts() const { return cts_; }
+  bool rts() const { return rts_; }
+  bool trigger_pulled() const { return trigger_pulled_; }
+  const EngineScenario& scenario() const { return scenario_; }
+
+  const EngineFaults& faults() const { return scenario_.faults; }
+  // Takes effect at once; counted faults count from now.
+  void SetFaults(const EngineFaults& faults);
+
+  const HeldParameters& held() const { return held_; }
+  std::optional<uint8_t> Parameter(uint8_t number) const { return held_.Parameter(number); }
+  std::optional<uint8_t> ExtendedParameter(uint8_t number) const {
+    return held_.ExtendedParameter(number);
+  }
+  std::optional<std::vector<uint8_t>> SpecialArguments(uint8_t sub_command) const {
+    return held_.SpecialArguments(sub_command);
+  }
+
+  const std::vector<ReceivedPacket>& received() const { return received_; }
+  const std::vector<SentReply>& replies() const { return replies_; }
+  EngineCounts counts() const;
+  // Packets with a good checksum and this opcode.
+  uint32_t ReceivedWithOpcode(uint8_t opcode) const;
+
+  // Time one byte (start bit, 8 data bits, stop bit) takes at `baud`.
+  static uint64_t ByteTimeNs(uint32_t baud);
+
+ private:
+  using Handler = void (ScanEngine::*)(const std::vector<uint8_t>& packet);
+  struct OpcodeHandler {
+    uint8_t opcode;
+    Handler handle;
+  };
+  struct SubCommandHandler {
+    uint8_t sub_command;
+    Handler handle;
+  };
+  static const OpcodeHandler kOpcodeHandlers[];
+  static const SubCommandHandler kSubCommandHandlers[];
+
+  void OnPacket(const std::vector<uint8_t>& whole);
+  void HandlePacket(const std::vector<uint8_t>& packet);
+  void OnParameterSend(const std::vector<uint8_t>& packet);
+  void OnNormalParameters(const std::vector<uint8_t>& packet);
+  void OnSpecialCommand(const std::vector<uint8_t>& packet);
+  void OnFocusMove(const std::vector<uint8_t>& packet);
+  void OnRevisionRequest(const std::vector<uint8_t>& packet);
+
+  std::vector<uint8_t> RevisionText() const;
+  void Acknowledge(uint64_t extra_delay_ns = 0);
+  // Queues a reply (without checksum) behind the ones before it.
+  void Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns = 0);
+  void Transmit(const std::vector<uint8_t>& whole);
+  void ChangeSpeedWhenSent(uint32_t baud);
+  void ChangeSpeed(uint32_t baud);
+  void UpdateCts();
+
+  uint64_t After(uint64_t delay_ns, std::function<void()> action);
+  void CancelTimer(uint64_t token);
+  void CancelTimers();
+
+  EngineWire& wire_;
+  EngineScenario scenario_;
+
+  bool powered_ = false;
+  bool rts_ = false;
+  bool cts_ = false;
+  bool trigger_pulled_ = false;
+  uint32_t baud_ = kEngineBaud9600;
+
+  PacketAssembler assembler_;
+  HeldParameters held_;
+  // A speed change that waits for the reply of the packet being handled.
+  uint32_t speed_after_reply_ = 0;
+  uint64_t next_reply_ns_ = 0;
+  uint64_t transmit_free_ns_ = 0;
+  uint64_t cts_timer_ = 0;
+
+  // Counted since the faults were set.
+  uint32_t replies_since_faults_ = 0;
+  uint32_t parameter_sends_since_faults_ = 0;
+  uint32_t packets_since_faults_ = 0;
+
+  std::vector<ReceivedPacket> received_;
+  std::vector<SentReply> replies_;
+  EngineCounts counts_;
+
+  uint64_t next_token_ = 1;
+  std::map<uint64_t, EngineWire::TimerId> timers_;  // token -> wire id
+};
+
+}  // namespace vyn::engine
