@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/settings.h"
 #include "platform/std_threads.h"
+#include "sim/scenario_file.h"
 
 namespace vyn::sim {
 
@@ -379,8 +381,19 @@ bool Terminal::WaitUntil(const std::function<bool()>& condition,
   return changed_.wait_for(lock, timeout, condition);
 }
 
+namespace {
+
+Scenario ProcessScenario() {
+  std::vector<std::string> errors;
+  Scenario scenario = ScenarioFromSettings(platform::ProcessSettings(), &errors);
+  for (const std::string& error : errors) std::fprintf(stderr, "vynhw: scenario %s\n", error.c_str());
+  return scenario;
+}
+
+}  // namespace
+
 Terminal& DefaultTerminal() {
-  static Terminal terminal{Scenario{}};
+  static Terminal terminal{ProcessScenario()};
   return terminal;
 }
 

@@ -1,0 +1,398 @@
+#include "sim/scenario_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace vyn::sim {
+
+namespace {
+
+constexpr uint64_t kNsPerUs = 1000;
+constexpr uint64_t kNsPerMs = 1000 * kNsPerUs;
+constexpr uint32_t kLongestRevisionText = 251;
+constexpr size_t kPacketHeaderBytes = 4;
+
+std::string Fold(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  while (true) {
+    text = Trim(text);
+    if (text.empty()) return words;
+    size_t end = 0;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    words.push_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+}
+
+// ---- Values ----
+
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
+}
+
+bool ParseBool(std::string_view value, bool* out, std::string* error) {
+  struct Spelling {
+    const char* text;
+    bool value;
+  };
+  static constexpr Spelling kSpellings[] = {{"yes", true}, {"no", false},  {"true", true},
+                                            {"false", false}, {"on", true}, {"off", false},
+                                            {"1", true},   {"0", false}};
+  const std::string folded = Fold(value);
+  for (const Spelling& spelling : kSpellings) {
+    if (folded == spelling.text) {
+      *out = spelling.value;
+      return true;
+    }
+  }
+  return Fail(error, "expected yes or no, not '" + std::string(value) + "'");
+}
+
+// A decimal or 0x-hexadecimal number no greater than `largest`.
+bool ParseNumber(std::string_view value, uint64_t largest, uint64_t* out, std::string* error) {
+  int base = 10;
+  std::string_view digits = value;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  }
+  uint64_t number = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+    return Fail(error, "expected a number, not '" + std::string(value) + "'");
+  }
+  if (number > largest) {
+    return Fail(error, "number " + std::string(value) + " is above " + std::to_string(largest));
+  }
+  *out = number;
+  return true;
+}
+
+template <typename T>
+bool ParseInteger(std::string_view value, T* out, std::string* error, uint64_t largest = 0) {
+  uint64_t number = 0;
+  if (!ParseNumber(value, largest != 0 ? largest : std::numeric_limits<T>::max(), &number, error)) {
+    return false;
+  }
+  *out = static_cast<T>(number);
+  return true;
+}
+
+bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns,
+                   std::string* error) {
+  uint64_t count = 0;
+  if (!ParseNumber(value, UINT64_MAX / unit_ns, &count, error)) return false;
+  *out_ns = count * unit_ns;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A bare word, or a double-quoted text with the escapes \\, \" and \xHH.
+bool ParseText(std::string_view value, std::string* out, std::string* error) {
+  if (value.empty() || value.front() != '"') {
+    *out = std::string(value);
+    return true;
+  }
+  if (value.size() < 2 || value.back() != '"') return Fail(error, "unterminated quoted text");
+  const std::string_view body = value.substr(1, value.size() - 2);
+  std::string text;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\') {
+      if (body[i] == '"') return Fail(error, "a quote inside quoted text must be written \\\"");
+      text.push_back(body[i]);
+      continue;
+    }
+    if (++i == body.size()) return Fail(error, "quoted text ends in a lone backslash");
+    if (body[i] == '\\' || body[i] == '"') {
+      text.push_back(body[i]);
+    } else if (body[i] == 'x' && i + 2 < body.size() && HexDigit(body[i + 1]) >= 0 &&
+               HexDigit(body[i + 2]) >= 0) {
+      text.push_back(static_cast<char>(HexDigit(body[i + 1]) * 16 + HexDigit(body[i + 2])));
+      i += 2;
+    } else {
+      return Fail(error, "unknown escape in quoted text");
+    }
+  }
+  *out = std::move(text);
+  return true;
+}
+
+// Hexadecimal bytes separated by blanks: "05 D1 00 00 01".
+bool ParseBytes(std::string_view value, std::vector<uint8_t>* out, std::string* error) {
+  std::vector<uint8_t> bytes;
+  for (std::string_view word : Words(value)) {
+    uint8_t byte = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), byte, 16);
+    if (word.size() > 2 || ec != std::errc() || end != word.data() + word.size()) {
+      return Fail(error, "expected hexadecimal bytes, not '" + std::string(word) + "'");
+    }
+    bytes.push_back(byte);
+  }
+  *out = std::move(bytes);
+  return true;
+}
+
+// A packet without its checksum: its length byte must count it.
+bool ParsePacket(std::string_view value, std::vector<uint8_t>* out, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ParseBytes(value, &bytes, error)) return false;
+  if (bytes.size() < kPacketHeaderBytes || bytes[0] != bytes.size()) {
+    return Fail(error, "expected a packet of at least 4 bytes whose first byte is its length");
+  }
+  *out = std::move(bytes);
+  return true;
+}
+
+// never | always | only N
+bool ParseOccurrence(std::string_view value, engine::Occurrence* out, std::string* error) {
+  const std::vector<std::string_view> words = Words(value);
+  const std::string first = words.empty() ? "" : Fold(words[0]);
+  if (words.size() == 1 && first == "never") {
+    *out = engine::Occurrence::Never();
+    return true;
+  }
+  if (words.size() == 1 && first == "always") {
+    *out = engine::Occurrence::Always();
+    return true;
+  }
+  uint32_t n = 0;
+  if (words.size() == 2 && first == "only") {
+    if (!ParseInteger(words[1], &n, error)) return false;
+    if (n == 0) return Fail(error, "'only' counts from 1");
+    *out = engine::Occurrence::Only(n);
+    return true;
+  }
+  return Fail(error, "expected never, always or only N");
+}
+
+// never | after N packets | after revision request
+bool ParseFallBack(std::string_view value, engine::FallBack* out, std::string* error) {
+  std::vector<std::string> words;
+  for (std::string_view word : Words(value)) words.push_back(Fold(word));
+  if (words == std::vector<std::string>{"never"}) {
+    *out = engine::FallBack::Never();
+    return true;
+  }
+  if (words == std::vector<std::string>{"after", "revision", "request"}) {
+    *out = engine::FallBack::AfterRevisionRequest();
+    return true;
+  }
+  uint32_t n = 0;
+  if (words.size() == 3 && words[0] == "after" && (words[2] == "packets" || words[2] == "packet")) {
+    if (!ParseInteger(std::string_view(words[1]), &n, error)) return false;
+    if (n == 0) return Fail(error, "packets count from 1");
+    *out = engine::FallBack::AfterPackets(n);
+    return true;
+  }
+  return Fail(error, "expected never, after N packets or after revision request");
+}
+
+// ---- Keys ----
+
+using Apply = bool (*)(std::string_view value, Scenario& s, std::string* error);
+
+struct Key {
+  const char* section;
+  const char* name;
+  Apply apply;
+};
+
+constexpr Key kKeys[] = {
+    {"terminal", "start_time_ms",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerMs, &s.start_time_ns, e);
+     }},
+    {"terminal", "platform_id",
+     [](std::string_view v, Scenario& s, std::string* e) { return ParseInteger(v, &s.platform_id, e); }},
+    {"terminal", "control_driver_present",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.control_driver_present, e);
+     }},
+    {"terminal", "echo_debug",
+     [](std::string_view v, Scenario& s, std::string* e) { return ParseBool(v, &s.echo_debug, e); }},
+
+    {"engine", "revision",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseText(v, &s.engine.revision, e);
+     }},
+    {"engine", "starts_at_115200",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.starts_at_115200, e);
+     }},
+    {"engine", "cts_latency_us",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerUs, &s.engine.cts_latency_ns, e);
+     }},
+    {"engine", "reply_latency_us",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerUs, &s.engine.reply_latency_ns, e);
+     }},
+    {"engine", "packet_gap_ms",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerMs, &s.engine.packet_gap_ns, e);
+     }},
+    {"engine", "focus_reply_percent",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseInteger(v, &s.engine.focus_reply_percent, e);
+     }},
+
+    {"engine.faults", "silent",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.faults.silent, e);
+     }},
+    {"engine.faults", "no_cts",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.faults.no_cts, e);
+     }},
+    {"engine.faults", "cts_late_ms",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerMs, &s.engine.faults.cts_late_ns, e);
+     }},
+    {"engine.faults", "bad_reply_checksum",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.bad_reply_checksum, e);
+     }},
+    {"engine.faults", "refuse_parameters",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.refuse_parameters, e);
+     }},
+    {"engine.faults", "refusal_reply",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParsePacket(v, &s.engine.faults.refusal_reply, e);
+     }},
+    {"engine.faults", "revision_length",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseInteger(v, &s.engine.faults.revision_length, e, kLongestRevisionText);
+     }},
+    {"engine.faults", "fall_back_to_9600",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseFallBack(v, &s.engine.faults.fall_back, e);
+     }},
+    {"engine.faults", "focus_move_silent",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.faults.focus_move_silent, e);
+     }},
+};
+
+bool KnownSection(const std::string& section) {
+  return std::any_of(std::begin(kKeys), std::end(kKeys),
+                     [&](const Key& key) { return section == key.section; });
+}
+
+const Key* FindKey(const std::string& section, const std::string& name) {
+  for (const Key& key : kKeys) {
+    if (section == key.section && name == key.name) return &key;
+  }
+  return nullptr;
+}
+
+// Errors read "line N: ..." without an origin, "ORIGIN:N: ..." with one.
+bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* errors,
+           const std::string& origin) {
+  bool ok = true;
+  auto report = [&](int line_number, const std::string& message) {
+    ok = false;
+    if (errors == nullptr) return;
+    const std::string where = origin.empty() ? "line " + std::to_string(line_number)
+                                             : origin + ":" + std::to_string(line_number);
+    errors->push_back(where + ": " + message);
+  };
+  std::string section;
+  bool section_known = false;
+  int line_number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++line_number;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') {
+        report(line_number, "a section header ends with ']'");
+        section_known = false;
+        continue;
+      }
+      section = Fold(Trim(line.substr(1, line.size() - 2)));
+      section_known = KnownSection(section);
+      if (!section_known) report(line_number, "unknown section [" + section + "]");
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+      report(line_number, "expected key = value");
+      continue;
+    }
+    if (section.empty()) {
+      report(line_number, "a key before any section");
+      continue;
+    }
+    if (!section_known) continue;  // its section was reported already
+    const std::string name = Fold(Trim(line.substr(0, equals)));
+    const Key* key = FindKey(section, name);
+    if (key == nullptr) {
+      report(line_number, "unknown key '" + name + "' in [" + section + "]");
+      continue;
+    }
+    std::string error;
+    if (!key->apply(Trim(line.substr(equals + 1)), *scenario, &error)) {
+      report(line_number, name + ": " + error);
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool ParseScenario(std::string_view text, Scenario* scenario, std::vector<std::string>* errors) {
+  return Parse(text, scenario, errors, "");
+}
+
+bool LoadScenarioFile(const std::string& path, Scenario* scenario,
+                      std::vector<std::string>* errors) {
+  std::ifstream in(path);
+  if (!in) {
+    if (errors != nullptr) errors->push_back(path + ": cannot read");
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), scenario, errors, path);
+}
+
+Scenario ScenarioFromSettings(const platform::Settings& settings,
+                              std::vector<std::string>* errors) {
+  Scenario scenario;
+  const std::optional<std::string> file = settings.Get(kScenarioSettingsKey);
+  if (file && !file->empty()) LoadScenarioFile(settings.ResolvePath(*file), &scenario, errors);
+  return scenario;
+}
+
+}  // namespace vyn::sim
