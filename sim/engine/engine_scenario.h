@@ -53,17 +53,17 @@ struct EngineFaults {
   // Raises CTS this much later than its latency says.
   uint64_t cts_late_ns = 0;
   // Replies (of any kind) whose checksum is sent wrong; counted over replies.
-  Occurrence bad_reply_checksum;
+  Occurrence bad_reply_checksum = Occurrence::Never();
   // Parameter sends answered with `refusal_reply` instead of the
   // acknowledgement; counted over parameter sends. A refused packet changes
   // nothing in the engine.
-  Occurrence refuse_parameters;
+  Occurrence refuse_parameters = Occurrence::Never();
   // Sent instead of the acknowledgement, checksum appended (at least 4 bytes).
   std::vector<uint8_t> refusal_reply = {0x05, 0xD1, 0x00, 0x00, 0x01};
   // When set (>= 0), the revision reply carries a text of exactly this many
   // bytes: the revision repeated, or '?' when it is empty. At most 251.
   int32_t revision_length = -1;
-  FallBack fall_back;
+  FallBack fall_back = FallBack::Never();
   // The focus-move command is never answered.
   bool focus_move_silent = false;
 

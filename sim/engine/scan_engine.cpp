@@ -148,20 +148,25 @@ void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
 }
 
 void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
-  for (const OpcodeHandler& handler : kOpcodeHandlers) {
-    if (handler.opcode == packet[kOpcodeAt]) {
-      (this->*handler.handle)(packet);
-      break;
-    }
-  }
   const FallBack& fall_back = scenario_.faults.fall_back;
   if (fall_back.when == FallBack::When::kAfterPackets &&
       ++packets_since_faults_ == fall_back.packets) {
     scenario_.faults.fall_back = FallBack::Never();
     speed_after_reply_ = kEngineBaud9600;
   }
-  // A speed change no reply took with it happens once the line is quiet.
-  if (speed_after_reply_ != 0) ChangeSpeedWhenSent(std::exchange(speed_after_reply_, 0));
+  for (const OpcodeHandler& handler : kOpcodeHandlers) {
+    if (handler.opcode == packet[kOpcodeAt]) {
+      (this->*handler.handle)(packet);
+      break;
+    }
+  }
+  // A speed change that no reply took with it waits for the replies queued
+  // before, then for the line to be quiet.
+  if (speed_after_reply_ != 0) {
+    const uint32_t baud = std::exchange(speed_after_reply_, 0);
+    const uint64_t now = wire_.NowNs();
+    After(std::max(now, next_reply_ns_) - now, [this, baud] { ChangeSpeedWhenSent(baud); });
+  }
 }
 
 void ScanEngine::OnParameterSend(const std::vector<uint8_t>& packet) {
