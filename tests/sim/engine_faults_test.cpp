@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sim/engine/scan_engine.h"
-#include "engine_test.h"
+#include "support/engine_test.h"
 
 namespace vyn::test {
 namespace {

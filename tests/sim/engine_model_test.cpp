@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/engine/scan_engine.h"
-#include "engine_test.h"
+#include "support/engine_test.h"
 #include "support/scripted_peer.h"
 
 namespace vyn::test {

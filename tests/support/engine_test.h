@@ -1,6 +1,7 @@
-// The fixture of the engine model's tests: a fresh terminal whose engine is
-// powered, with the driver's port open at 9600 and RTS down, and helpers that
-// talk to the engine through the driver's own functions.
+// The fixture of tests that talk to the engine model: a fresh terminal whose
+// engine is powered, with the driver's port open at 9600 and RTS down, the
+// event log mapped, and helpers that talk to the engine through the driver's
+// own functions.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "serial/serial_port.h"
 #include "serial/transfer.h"
 #include "support/engine_lines.h"
+#include "support/event_records.h"
 #include "support/sim_test.h"
 
 namespace vyn::test {
@@ -40,6 +42,7 @@ class EngineTest : public SimTest {
     sim::Scenario scenario;
     scenario.engine = engine_scenario;
     StartTerminal(scenario);
+    MapEventLogWindow();
     SetEnginePower(terminal(), true);
     ASSERT_TRUE(SerOpen());
     ASSERT_TRUE(SerClearRTS(0));
