@@ -214,9 +214,10 @@ void ScanEngine::OnFocusMove(const std::vector<uint8_t>& packet) {
 
 void ScanEngine::OnRevisionRequest(const std::vector<uint8_t>&) {
   const std::vector<uint8_t> text = RevisionText();
-  std::vector<uint8_t> reply = {static_cast<uint8_t>(kHeaderBytes + text.size()),
-                                kOpRevisionRequest, 0x00, 0x00};
-  reply.insert(reply.end(), text.begin(), text.end());
+  std::vector<uint8_t> reply(kHeaderBytes + text.size());  // source and status 0
+  reply[0] = static_cast<uint8_t>(reply.size());
+  reply[kOpcodeAt] = kOpRevisionRequest;
+  std::copy(text.begin(), text.end(), reply.begin() + kHeaderBytes);
   if (scenario_.faults.fall_back.when == FallBack::When::kAfterRevisionRequest) {
     scenario_.faults.fall_back = FallBack::Never();
     speed_after_reply_ = kEngineBaud9600;
