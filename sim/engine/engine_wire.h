@@ -27,7 +27,8 @@ class EngineWire {
   // The speed, in bit/s, at which the engine's end sends and receives from
   // now on. Bytes queued before keep the speed they were queued at.
   virtual void SetBaud(uint32_t baud) = 0;
-  // Runs `action` once, `delay_ns` from now. Ids are never 0.
+  // Runs `action` once, `delay_ns` from now (never from within Schedule).
+  // Ids are never 0.
   virtual TimerId Schedule(uint64_t delay_ns, std::function<void()> action) = 0;
   // Cancels a timer that has not run yet; an id that ran is ignored.
   virtual void Cancel(TimerId id) = 0;

@@ -24,7 +24,7 @@ constexpr uint32_t kPercent = 100;
 constexpr size_t kLongestRevision = kLargestLength - kHeaderBytes;
 constexpr char kEmptyRevisionFill = '?';
 
-const std::vector<uint8_t> kAck = {0x04, kOpAck, 0x00, 0x00};
+constexpr uint8_t kAck[] = {0x04, kOpAck, 0x00, 0x00};
 
 struct SpeedValue {
   uint8_t value;
@@ -137,7 +137,7 @@ uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const {
 
 void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
   const bool ok = ChecksumMatches(whole);
-  received_.push_back({wire_.NowNs(), baud_, whole, ok});
+  Record(received_, {wire_.NowNs(), baud_, whole, ok});
   ++counts_.packets;
   if (!ok) {
     ++counts_.bad_checksums;
@@ -240,9 +240,20 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
   return text;
 }
 
+template <typename Entry>
+void ScanEngine::Record(std::vector<Entry>& record, Entry entry) {
+  if (record.size() < kRecordLimit) {
+    record.push_back(std::move(entry));
+  } else {
+    ++counts_.unrecorded;
+  }
+}
+
 // ---- Replies ----
 
-void ScanEngine::Acknowledge(uint64_t extra_delay_ns) { Reply(kAck, extra_delay_ns); }
+void ScanEngine::Acknowledge(uint64_t extra_delay_ns) {
+  Reply(std::vector<uint8_t>(std::begin(kAck), std::end(kAck)), extra_delay_ns);
+}
 
 void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns) {
   std::vector<uint8_t> whole = Frame(packet);
@@ -264,7 +275,7 @@ void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
   const uint64_t now = wire_.NowNs();
   wire_.Send(whole.data(), whole.size());
   transmit_free_ns_ = std::max(now, transmit_free_ns_) + whole.size() * ByteTimeNs(baud_);
-  replies_.push_back({now, baud_, whole});
+  Record(replies_, {now, baud_, whole});
   ++counts_.replies;
 }
 

@@ -66,6 +66,10 @@ struct SentReply {
   std::vector<uint8_t> bytes;  // checksum included
 };
 
+// The records keep at most this many entries each, so that an engine that
+// runs for days stays bounded; the counts go on counting.
+inline constexpr size_t kRecordLimit = 100000;
+
 struct EngineCounts {
   uint32_t power_ons = 0;
   uint32_t packets = 0;        // whole packets received, good or bad
@@ -74,6 +78,7 @@ struct EngineCounts {
   uint32_t stray_bytes = 0;    // bytes that could not start a packet
   uint32_t replies = 0;
   uint32_t trigger_pulls = 0;  // pulls while powered
+  uint32_t unrecorded = 0;     // packets and replies beyond kRecordLimit
 };
 
 class ScanEngine {
@@ -112,6 +117,7 @@ class ScanEngine {
     return held_.SpecialArguments(sub_command);
   }
 
+  // Every whole packet received, good or bad, and every reply, in order.
   const std::vector<ReceivedPacket>& received() const { return received_; }
   const std::vector<SentReply>& replies() const { return replies_; }
   EngineCounts counts() const;
@@ -150,6 +156,8 @@ class ScanEngine {
   void ChangeSpeedWhenSent(uint32_t baud);
   void ChangeSpeed(uint32_t baud);
   void UpdateCts();
+  template <typename Entry>
+  void Record(std::vector<Entry>& record, Entry entry);
 
   uint64_t After(uint64_t delay_ns, std::function<void()> action);
   void CancelTimer(uint64_t token);
