@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/host/host_settings.h"
@@ -46,6 +47,8 @@ Handle HostFiles::OpenAlways(const char* name) {
     Fail(EINVAL);
     return kInvalidHandle;
   }
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
   if (fd < 0) {
     FailFromErrno();

@@ -1,6 +1,7 @@
 // The terminal's files on the host. A terminal path ("\VynPortLog.txt") lives
 // under the folder named by files.folder (default: the current directory),
-// its backslashes turned into slashes; ".." is refused. A file is held
+// its backslashes turned into slashes; ".." is refused. Missing folders are
+// made on the way. A file is held
 // exclusively while open (flock), so a second opener, in this process or
 // another, fails with EBUSY as an unshared open does on the terminal.
 #pragma once

@@ -1,0 +1,1 @@
+extern "C" int E2pRead() { return 0; }
