@@ -26,6 +26,13 @@ namespace vyn::test {
 
 using Bytes = std::vector<uint8_t>;
 
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class TempFolder {
  public:
   TempFolder() {
@@ -123,12 +130,6 @@ class HostTest : public ::testing::Test {
 
   std::string FilesFolder() const { return folder_.path() + "/files"; }
   std::string MemoryFolder() const { return folder_.path() + "/memory"; }
-  static std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
   PtyPair pty_;
   TempFolder folder_;
