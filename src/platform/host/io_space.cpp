@@ -74,25 +74,25 @@ HostIoSpace::~HostIoSpace() {
   for (auto& [address, mapping] : mappings_) munmap(mapping.region, mapping.region_bytes);
 }
 
-const HostIoSpace::Spec* HostIoSpace::FindSpec(uint64_t physical_address) {
-  for (const Spec& spec : kWindows) {
-    if (spec.base == physical_address) return &spec;
+const HostIoSpace::KnownWindow* HostIoSpace::FindKnownWindow(uint64_t physical_address) {
+  for (const KnownWindow& known : kWindows) {
+    if (known.base == physical_address) return &known;
   }
   return nullptr;
 }
 
 void* HostIoSpace::Map(uint64_t physical_address, uint32_t size) {
-  const Spec* spec = FindSpec(physical_address);
-  if (spec == nullptr || size == 0 || size > spec->size) {
+  const KnownWindow* known = FindKnownWindow(physical_address);
+  if (known == nullptr || size == 0 || size > known->size) {
     Fail(EINVAL);
     return nullptr;
   }
   Mapping mapping;
   mapping.size = size;
-  mapping.kind = spec->kind;
-  const bool mapped = dev_mem_ && spec->kind != Kind::kRam
+  mapping.kind = known->kind;
+  const bool mapped = dev_mem_ && known->kind != Kind::kRam
                           ? MapDeviceMemory(physical_address, size, &mapping)
-                          : MapFile(*spec, size, &mapping);
+                          : MapFile(*known, size, &mapping);
   if (!mapped) return nullptr;
   std::lock_guard lock(mutex_);
   mappings_[mapping.address] = mapping;
@@ -101,12 +101,12 @@ void* HostIoSpace::Map(uint64_t physical_address, uint32_t size) {
 
 // Builds the file under a temporary name and links it into place, so that it
 // appears complete; when another process got there first, its file is used.
-int HostIoSpace::CreateWindowFile(const std::string& path, const Spec& spec) {
+int HostIoSpace::CreateWindowFile(const std::string& path, const KnownWindow& known) {
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return -1;
-  bool made = fchmod(fd, kWindowFileMode) == 0 && ftruncate(fd, spec.size) == 0;
-  if (made && spec.kind == Kind::kGpio) {
+  bool made = fchmod(fd, kWindowFileMode) == 0 && ftruncate(fd, known.size) == 0;
+  if (made && known.kind == Kind::kGpio) {
     const uint32_t output_enable = kGpioResetOutputEnable;
     made = pwrite(fd, &output_enable, sizeof output_enable, kGpioOutputEnable) ==
            static_cast<ssize_t>(sizeof output_enable);
@@ -125,16 +125,16 @@ int HostIoSpace::CreateWindowFile(const std::string& path, const Spec& spec) {
   return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
 }
 
-bool HostIoSpace::MapFile(const Spec& spec, uint32_t size, Mapping* mapping) {
+bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapping) {
   std::error_code ignored;
   std::filesystem::create_directories(folder_, ignored);
-  const std::string path = folder_ + "/" + WindowFileName(spec.base);
+  const std::string path = folder_ + "/" + WindowFileName(known.base);
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, spec);
+  if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
   if (fd < 0) return FailFromErrno();
   struct stat status {};
   const bool sized = fstat(fd, &status) == 0 &&
-                     (status.st_size >= static_cast<off_t>(spec.size) || ftruncate(fd, spec.size) == 0);
+                     (status.st_size >= static_cast<off_t>(known.size) || ftruncate(fd, known.size) == 0);
   const size_t bytes = RoundUpToPage(size);
   void* region = sized ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   const int error = errno;

@@ -57,7 +57,7 @@ class HostIoSpace final : public IoSpace {
 
  private:
   enum class Kind : uint8_t { kGpio, kRegisters, kRam };
-  struct Spec {
+  struct KnownWindow {
     uint64_t base;
     uint32_t size;
     Kind kind;
@@ -71,14 +71,14 @@ class HostIoSpace final : public IoSpace {
     bool device_memory = false;
   };
 
-  static const Spec* FindSpec(uint64_t physical_address);
-  bool MapFile(const Spec& spec, uint32_t size, Mapping* mapping);
+  static const KnownWindow* FindKnownWindow(uint64_t physical_address);
+  bool MapFile(const KnownWindow& known, uint32_t size, Mapping* mapping);
   bool MapDeviceMemory(uint64_t physical_address, uint32_t size, Mapping* mapping);
-  int CreateWindowFile(const std::string& path, const Spec& spec);
+  int CreateWindowFile(const std::string& path, const KnownWindow& known);
   // The mapping `window` names when [offset, offset + width) lies inside it.
   bool Find(void* window, uint32_t offset, uint32_t width, Mapping* mapping);
 
-  static constexpr Spec kWindows[] = {
+  static constexpr KnownWindow kWindows[] = {
       {0x48055000, 0x1A0, Kind::kGpio},      {0x4805D000, 0x1A0, Kind::kGpio},
       {0x8009B000, 0x8000, Kind::kRam},      {0x4A100000, 0x710, Kind::kRegisters},
       {0x80017000, 0x2000, Kind::kRam},

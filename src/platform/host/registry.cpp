@@ -110,9 +110,9 @@ void HostRegistry::Add(const std::string& path, const std::string& written) {
   }
   keys_[key][name] = std::move(value);
   // Every key above a value exists too, as keys on the terminal do.
-  for (size_t cut = key.rfind('\\'); cut != std::string::npos; cut = key.rfind('\\', cut - 1)) {
+  for (size_t cut = key.rfind('\\'); cut != std::string::npos && cut > 0;
+       cut = key.rfind('\\', cut - 1)) {
     keys_[key.substr(0, cut)];
-    if (cut == 0) break;
   }
 }
 
