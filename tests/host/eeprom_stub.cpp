@@ -14,9 +14,8 @@ uint8_t ByteAt(uint32_t offset) { return static_cast<uint8_t>(offset ^ 0x5A); }
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t E2pRead(uint32_t offset,
-                                                                    uint32_t reserved,
-                                                                    uint8_t* buffer,
-                                                                    uint32_t count) {
+                                                                  uint32_t reserved,
+                                                                  uint8_t* buffer, uint32_t count) {
   if (reserved != 0 || buffer == nullptr) return kBadArgument;
   if (offset > kEepromBytes || count > kEepromBytes - offset) return kOutOfRange;
   for (uint32_t i = 0; i < count; ++i) buffer[i] = ByteAt(offset + i);

@@ -116,12 +116,10 @@ class HostTest : public ::testing::Test {
   // A backend whose "COM3:" is the pty's slave and whose files and windows
   // live in the test's folder, with `extra` settings lines after those.
   platform::host::HostBackend& MakeBackend(const std::string& extra = "") {
-    host_ = std::make_unique<platform::host::HostBackend>(platform::Settings::Parse(
-        "[host]\n"
-        "serial.COM3 = " + pty_.slave_path() + "\n"
-        "files.folder = " + FilesFolder() + "\n"
-        "memory.folder = " + MemoryFolder() + "\n" +
-        extra));
+    const std::string own = "[host]\nserial.COM3 = " + pty_.slave_path() +
+                            "\nfiles.folder = " + FilesFolder() +
+                            "\nmemory.folder = " + MemoryFolder() + "\n";
+    host_ = std::make_unique<platform::host::HostBackend>(platform::Settings::Parse(own + extra));
     return *host_;
   }
   platform::host::HostBackend& host() { return *host_; }

@@ -19,6 +19,7 @@ constexpr const char* kSettings =
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Command3 = C604\n"
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Big = 4294967296\n"
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Place = \"Z\xC3\xBCrich \xF0\x9F\x98\x80\"\n"
+    // 0xFF cannot start a character; C0 AF is an overlong "/".
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Broken = \"a\xFF" "b\xC0\xAF" "c\"\n"
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Max = 0xFFFFFFFF\n";
 
@@ -71,8 +72,8 @@ struct StringCase {
 TEST_F(HostRegistryTest, QuotedValuesAndOtherTextAreStrings) {
   const StringCase cases[] = {
       {"Command1", u"C60400FF9C11"},
-      {"Command2", u"0600"},  // quoted digits stay a string
-      {"Command3", u"C604"},  // not a number, so a string without quotes too
+      {"Command2", u"0600"},   // quoted digits stay a string
+      {"Command3", u"C604"},   // not a number, so a string without quotes too
       {"Big", u"4294967296"},  // beyond 32 bits
       {"Place", u"Z\u00FCrich \U0001F600"},
       {"Broken", u"a\uFFFDb\uFFFDc"},  // malformed UTF-8 becomes U+FFFD

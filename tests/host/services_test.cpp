@@ -68,13 +68,15 @@ TEST_F(HostServicesTest, TerminalPathsMapIntoTheFolderAndNeverOutOfIt) {
       {"\\a/..\\..\\b", ""},
       {"\\", ""},
   };
-  for (const auto& [terminal, host] : cases) EXPECT_EQ(files.HostPathOf(terminal), host) << terminal;
+  for (const auto& [terminal, host] : cases)
+    EXPECT_EQ(files.HostPathOf(terminal), host) << terminal;
 }
 
 TEST_F(HostServicesTest, DebugLinesGoOutExactlyAsWritten) {
   const char* kLines[] = {"Excep@K,1,[VYN],MmMapIoSpace1 failed,E\r\n", "send:04 D0\r\n"};
   {
-    platform::host::HostDebugOutput file(MakeSettings("debug.output = file:" + Path("d.txt") + "\n"));
+    platform::host::HostDebugOutput file(
+        MakeSettings("debug.output = file:" + Path("d.txt") + "\n"));
     for (const char* line : kLines) file.Print(line);
   }
   EXPECT_EQ(ReadWholeFile(Path("d.txt")), std::string(kLines[0]) + kLines[1]);

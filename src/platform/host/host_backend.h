@@ -35,7 +35,9 @@ class HostBackend {
   // Window messages the library posts (the firmware download's progress) go
   // to these listeners, on the posting thread. An id, or 0 when the small
   // list is full.
-  int AddMessageListener(MessageListener listener) { return system_.AddMessageListener(std::move(listener)); }
+  int AddMessageListener(MessageListener listener) {
+    return system_.AddMessageListener(std::move(listener));
+  }
   void RemoveMessageListener(int id) { system_.RemoveMessageListener(id); }
 
   const Settings& settings() const { return settings_; }

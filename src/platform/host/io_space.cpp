@@ -40,8 +40,7 @@ bool DevMemRequested(const Settings& settings) {
   const std::string value = HostSetting(settings, "io.dev_mem").value_or("");
   if (value == kDevMemConsent) return true;
   if (!value.empty() && value != "no") {
-    std::fprintf(stderr,
-                 "vynhw: io.dev_mem = %s refused; only '%s' maps the registers from %s\n",
+    std::fprintf(stderr, "vynhw: io.dev_mem = %s refused; only '%s' maps the registers from %s\n",
                  value.c_str(), kDevMemConsent, kDevMemPath);
   }
   return false;
@@ -133,10 +132,11 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
   if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
   if (fd < 0) return FailFromErrno();
   struct stat status {};
-  const bool sized = fstat(fd, &status) == 0 &&
-                     (status.st_size >= static_cast<off_t>(known.size) || ftruncate(fd, known.size) == 0);
+  const bool sized = fstat(fd, &status) == 0 && (status.st_size >= static_cast<off_t>(known.size) ||
+                                                 ftruncate(fd, known.size) == 0);
   const size_t bytes = RoundUpToPage(size);
-  void* region = sized ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  void* region =
+      sized ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   const int error = errno;
   ::close(fd);
   if (region == MAP_FAILED) return Fail(error);
@@ -153,8 +153,8 @@ bool HostIoSpace::MapDeviceMemory(uint64_t physical_address, uint32_t size, Mapp
   const uint64_t aligned = physical_address / page * page;
   const auto lead = static_cast<size_t>(physical_address - aligned);
   const size_t bytes = RoundUpToPage(lead + size);
-  void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                      static_cast<off_t>(aligned));
+  void* region =
+      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(aligned));
   const int error = errno;
   ::close(fd);
   if (region == MAP_FAILED) return Fail(error);

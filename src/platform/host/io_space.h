@@ -79,8 +79,8 @@ class HostIoSpace final : public IoSpace {
   bool Find(void* window, uint32_t offset, uint32_t width, Mapping* mapping);
 
   static constexpr KnownWindow kWindows[] = {
-      {0x48055000, 0x1A0, Kind::kGpio},      {0x4805D000, 0x1A0, Kind::kGpio},
-      {0x8009B000, 0x8000, Kind::kRam},      {0x4A100000, 0x710, Kind::kRegisters},
+      {0x48055000, 0x1A0, Kind::kGpio}, {0x4805D000, 0x1A0, Kind::kGpio},
+      {0x8009B000, 0x8000, Kind::kRam}, {0x4A100000, 0x710, Kind::kRegisters},
       {0x80017000, 0x2000, Kind::kRam},
   };
 

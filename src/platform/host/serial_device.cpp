@@ -29,10 +29,9 @@ struct Speed {
 };
 
 constexpr Speed kSpeeds[] = {
-    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
-    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
-    {921600, B921600},
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 struct ByteSize {
@@ -221,8 +220,9 @@ bool SerialDevice::Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
                        t.read_total_constant_ms == 0;
   const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
   const int64_t start_ns = MonotonicNs();
-  const int64_t total_deadline_ns = DeadlineAfter(
-      start_ns, static_cast<uint64_t>(t.read_total_multiplier_ms) * count + t.read_total_constant_ms);
+  const int64_t total_deadline_ns =
+      DeadlineAfter(start_ns, static_cast<uint64_t>(t.read_total_multiplier_ms) * count +
+                                  t.read_total_constant_ms);
   int64_t last_byte_ns = start_ns;
   uint32_t got = 0;
   *received = 0;

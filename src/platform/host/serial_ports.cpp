@@ -87,8 +87,7 @@ bool HostSerialPorts::Read(Handle port, uint8_t* buffer, uint32_t count, uint32_
   return device != nullptr && device->Read(buffer, count, received);
 }
 
-bool HostSerialPorts::Write(Handle port, const uint8_t* bytes, uint32_t count,
-                            uint32_t* written) {
+bool HostSerialPorts::Write(Handle port, const uint8_t* bytes, uint32_t count, uint32_t* written) {
   auto device = Find(port);
   return device != nullptr && device->Write(bytes, count, written);
 }

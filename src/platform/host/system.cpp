@@ -33,8 +33,7 @@ uint32_t HostSystem::RegisterWindowMessage(const char* name) {
   return id;
 }
 
-bool HostSystem::PostMessage(uint32_t window, uint32_t message, uintptr_t wparam,
-                             intptr_t lparam) {
+bool HostSystem::PostMessage(uint32_t window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
   std::vector<MessageListener> listeners;
   {
     std::lock_guard lock(mutex_);
