@@ -24,7 +24,7 @@ extern "C" int32_t LSCHwGetAvailableSelect(uint8_t* table) {
 
 // An id listed with NotFoundValue is still listed: 0 is returned with that value.
 extern "C" int32_t LSCHwCheckSupportAPI(int32_t id, int32_t* value) {
-  for (const SupportApiEntry* entry = vyn::SupportApiTable; entry->Id != vyn::kSupportApiEnd;
+  for (const SupportApiEntry* entry = vyn::SupportApiTable.data(); entry->Id != vyn::kSupportApiEnd;
        ++entry) {
     if (entry->Id == id) {
       *value = entry->Value;

@@ -1,5 +1,6 @@
 #include "interface/capability_tables.h"
 
+#include <array>
 #include <initializer_list>
 
 namespace vyn {
@@ -174,27 +175,35 @@ constexpr AvailableSelect MakeAvailableSelectTable() {
 constexpr int32_t kSupported = 0;
 constexpr int32_t kNotSupported = NotFoundValue;
 
+// The listed ids in table order, and those among them that are not supported.
+constexpr int32_t kListedIds[kSupportApiIds] = {
+    7,   8,   9,   10,  11,  12,  85,  86,  92,  93,  105, 106, 107, 108, 39,  40,  81,  82,  83,
+    84,  87,  88,  89,  90,  91,  95,  96,  97,  98,  99,  100, 101, 104, 109, 110, 111, 112, 141,
+    147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 162, 163, 164, 165, 166, 167,
+};
+constexpr int32_t kUnsupportedIds[] = {147, 148, 149, 152, 153, 154, 155, 156, 162, 163, 164, 165};
+
+constexpr bool IsUnsupported(int32_t id) {
+  for (int32_t unsupported : kUnsupportedIds) {
+    if (id == unsupported) return true;
+  }
+  return false;
+}
+
+constexpr std::array<SupportApiEntry, kSupportApiIds + 1> MakeSupportApiTable() {
+  std::array<SupportApiEntry, kSupportApiIds + 1> table{};
+  for (uint32_t i = 0; i < kSupportApiIds; ++i) {
+    table[i] = {kListedIds[i], IsUnsupported(kListedIds[i]) ? kNotSupported : kSupported};
+  }
+  table[kSupportApiIds] = {kSupportApiEnd, kNotSupported};
+  return table;
+}
+
 }  // namespace
 
 constexpr LscConfiguration AvailableDigitTable = MakeAvailableDigitTable();
 constexpr AvailableSelect AvailableSelectTable = MakeAvailableSelectTable();
 
-constexpr SupportApiEntry SupportApiTable[kSupportApiIds + 1] = {
-    {7, kSupported},       {8, kSupported},       {9, kSupported},       {10, kSupported},
-    {11, kSupported},      {12, kSupported},      {85, kSupported},      {86, kSupported},
-    {92, kSupported},      {93, kSupported},      {105, kSupported},     {106, kSupported},
-    {107, kSupported},     {108, kSupported},     {39, kSupported},      {40, kSupported},
-    {81, kSupported},      {82, kSupported},      {83, kSupported},      {84, kSupported},
-    {87, kSupported},      {88, kSupported},      {89, kSupported},      {90, kSupported},
-    {91, kSupported},      {95, kSupported},      {96, kSupported},      {97, kSupported},
-    {98, kSupported},      {99, kSupported},      {100, kSupported},     {101, kSupported},
-    {104, kSupported},     {109, kSupported},     {110, kSupported},     {111, kSupported},
-    {112, kSupported},     {141, kSupported},     {147, kNotSupported},  {148, kNotSupported},
-    {149, kNotSupported},  {150, kSupported},     {151, kSupported},     {152, kNotSupported},
-    {153, kNotSupported},  {154, kNotSupported},  {155, kNotSupported},  {156, kNotSupported},
-    {157, kSupported},     {158, kSupported},     {159, kSupported},     {162, kNotSupported},
-    {163, kNotSupported},  {164, kNotSupported},  {165, kNotSupported},  {166, kSupported},
-    {167, kSupported},     {kSupportApiEnd, kNotSupported},
-};
+constexpr std::array<SupportApiEntry, kSupportApiIds + 1> SupportApiTable = MakeSupportApiTable();
 
 }  // namespace vyn

@@ -4,6 +4,7 @@
 // driver itself never reads them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,7 +63,8 @@ constexpr LscConfiguration MakeDefaultConfiguration() {
 
 // The record LSCHwGetDefaultSettings hands out. With the default start-up
 // options it translates into exactly the template values of the command table.
-inline constexpr LscConfiguration DefaultConfiguration = capability_detail::MakeDefaultConfiguration();
+inline constexpr LscConfiguration DefaultConfiguration =
+    capability_detail::MakeDefaultConfiguration();
 
 // The allowed length ranges, in the layout of LscConfiguration.
 extern const LscConfiguration AvailableDigitTable;
@@ -74,8 +76,8 @@ struct SelectList {
 };
 inline constexpr uint32_t kSlotSelectListBytes = 24;
 inline constexpr uint32_t kByteFieldListBytes = 8;
-inline constexpr uint32_t kByteFieldCount = 8;    // record bytes 196..203
-inline constexpr uint32_t kWordFieldCount = 12;   // the 32-bit fields at 204..248
+inline constexpr uint32_t kByteFieldCount = 8;   // record bytes 196..203
+inline constexpr uint32_t kWordFieldCount = 12;  // the 32-bit fields at 204..248
 inline constexpr uint32_t kWordListBytes = 32;
 inline constexpr uint32_t kWordListCount = 14;
 
@@ -105,6 +107,6 @@ static_assert(sizeof(SupportApiEntry) == 8);
 inline constexpr int32_t kSupportApiEnd = -1;
 inline constexpr uint32_t kSupportApiIds = 57;
 
-extern const SupportApiEntry SupportApiTable[kSupportApiIds + 1];
+extern const std::array<SupportApiEntry, kSupportApiIds + 1> SupportApiTable;
 
 }  // namespace vyn

@@ -1,3 +1,5 @@
+#include "interface/capability_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "VynHw.h"
-#include "interface/capability_tables.h"
 
 namespace vyn::test {
 namespace {
@@ -67,9 +68,7 @@ Bytes AvailableDigit() {
   });
 }
 
-Bytes AvailableSelect() {
-  return CopiedTable(LscAvailableSelectSize, LSCHwGetAvailableSelect);
-}
+Bytes AvailableSelect() { return CopiedTable(LscAvailableSelectSize, LSCHwGetAvailableSelect); }
 
 size_t SlotOffset(int k) { return 4 + 6 * static_cast<size_t>(k); }
 
@@ -77,12 +76,12 @@ TEST(CapabilityTables, DefaultSettingsHoldTheDocumentedRecord) {
   const Bytes record = DefaultSettings();
   EXPECT_EQ(Word(record, 0), 0x1FFFFu);
 
-  const char* const slots[] = {
-      "FF 02 30 00 00 01", "FF 02 32 00 00 00", "FF 0A 12 00 01 01", "FF 08 0D 00 01 01",
-      "FF 09 0C 00 01 01", "FF 07 07 00 01 01", "FF 02 30 00 01 01", "FF 04 3C 00 01 01",
-      "FF 03 3C 00 01 00", "FF 02 64 00 01 00", "FF 02 32 00 01 01", "FF 04 32 00 00 01",
-      "FF 0E 0E 00 01 01", "FF 0E 0E 00 01 01", "FF 01 4A 00 01 01", "FF 0E 0E 00 01 01",
-      "FF 01 4A 00 01 01"};
+  const char* const slots[] = {"FF 02 30 00 00 01", "FF 02 32 00 00 00", "FF 0A 12 00 01 01",
+                               "FF 08 0D 00 01 01", "FF 09 0C 00 01 01", "FF 07 07 00 01 01",
+                               "FF 02 30 00 01 01", "FF 04 3C 00 01 01", "FF 03 3C 00 01 00",
+                               "FF 02 64 00 01 00", "FF 02 32 00 01 01", "FF 04 32 00 00 01",
+                               "FF 0E 0E 00 01 01", "FF 0E 0E 00 01 01", "FF 01 4A 00 01 01",
+                               "FF 0E 0E 00 01 01", "FF 01 4A 00 01 01"};
   for (int k = 0; k < LscSlotCount; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(Slice(record, SlotOffset(k), 6), Hex(k < 17 ? slots[k] : "FF 00 00 00 00 00"));
@@ -104,12 +103,12 @@ TEST(CapabilityTables, AvailableDigitHoldsTheLengthRanges) {
   const Bytes table = AvailableDigit();
   EXPECT_EQ(Word(table, 0), 0x1FFFFu);
 
-  const char* const slots[] = {
-      "00 02 30 00 00 00", "00 02 32 00 00 00", "00 FF FF 00 00 00", "00 FF FF 00 00 00",
-      "00 FF FF 00 00 00", "00 FF FF 00 00 00", "00 02 30 00 00 00", "00 04 3C 00 00 00",
-      "00 01 3C 00 00 00", "00 01 64 CE 00 00", "00 02 32 00 00 00", "00 01 32 00 00 00",
-      "00 FF FF 00 00 00", "00 FF FF 00 00 00", "00 01 4A 00 00 00", "00 FF FF 00 00 00",
-      "00 01 4A 00 00 00"};
+  const char* const slots[] = {"00 02 30 00 00 00", "00 02 32 00 00 00", "00 FF FF 00 00 00",
+                               "00 FF FF 00 00 00", "00 FF FF 00 00 00", "00 FF FF 00 00 00",
+                               "00 02 30 00 00 00", "00 04 3C 00 00 00", "00 01 3C 00 00 00",
+                               "00 01 64 CE 00 00", "00 02 32 00 00 00", "00 01 32 00 00 00",
+                               "00 FF FF 00 00 00", "00 FF FF 00 00 00", "00 01 4A 00 00 00",
+                               "00 FF FF 00 00 00", "00 01 4A 00 00 00"};
   for (int k = 0; k < LscSlotCount; ++k) {
     SCOPED_TRACE(k);
     const char* expected = k < 17    ? slots[k]
@@ -179,8 +178,8 @@ TEST(CapabilityTables, AvailableSelectListsAreWellFormed) {
 TEST(CapabilityTables, AvailableSelectRecordFieldLists) {
   const Bytes table = AvailableSelect();
   // Record bytes 196..203: one 8-byte list each.
-  const char* const byte_fields[] = {"00 01", nullptr, "00 01", "00 02", "00 03 04",
-                                     "00 01 02 03 04", "00 01", nullptr};
+  const char* const byte_fields[] = {"00 01",    nullptr,          "00 01", "00 02",
+                                     "00 03 04", "00 01 02 03 04", "00 01", nullptr};
   for (size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(196 + i);
     EXPECT_EQ(Slice(table, 2304 + 8 * i, 8),
@@ -240,11 +239,11 @@ TEST(CapabilityTables, CheckSupportApiAnswersListedAndUnlistedIds) {
     int32_t result;
     int32_t value;
   };
-  for (const Case& c : {Case{7, 0, 0}, Case{167, 0, 0}, Case{39, 0, 0}, Case{150, 0, 0},
-                        Case{147, 0, NotFoundValue}, Case{165, 0, NotFoundValue},
-                        Case{1, 101, NotFoundValue}, Case{-1, 101, NotFoundValue},
-                        Case{0, 101, NotFoundValue}, Case{146, 101, NotFoundValue},
-                        Case{168, 101, NotFoundValue}}) {
+  for (const Case& c :
+       {Case{7, 0, 0}, Case{167, 0, 0}, Case{39, 0, 0}, Case{150, 0, 0},
+        Case{147, 0, NotFoundValue}, Case{165, 0, NotFoundValue}, Case{1, 101, NotFoundValue},
+        Case{-1, 101, NotFoundValue}, Case{0, 101, NotFoundValue}, Case{146, 101, NotFoundValue},
+        Case{168, 101, NotFoundValue}}) {
     SCOPED_TRACE(c.id);
     int32_t value = 12345;
     EXPECT_EQ(LSCHwCheckSupportAPI(c.id, &value), c.result);
