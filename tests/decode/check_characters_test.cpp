@@ -1,8 +1,8 @@
+#include "decode/check_characters.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "decode/check_characters.h"
 
 namespace vyn::test {
 namespace {

@@ -15,7 +15,8 @@ const std::string kDigits = "0112345678901231";
 
 constexpr size_t kGuardBytes = 8;
 constexpr size_t kRoomBytes = 3;  // the caller's buffer holds the data plus three
-constexpr uint8_t kGuard = 0xEE;
+// A letter the Codabar edit would fold, so that a stray fold shows too.
+constexpr uint8_t kGuard = 'a';
 
 struct EditCase {
   const char* what;
@@ -115,13 +116,10 @@ TEST(DataEdit, CheckCharactersOfSlots7And10) {
        11, std::string(200, '5')},
       {"slot 7 empty", Config().Transmit(7, 0), 11, "", false, 0, "", true},
       {"slot 10 two checks", Config().Verify(10, 3).Transmit(10, 0), 14, "ABC12", true, 14, "ABC"},
-      {"slot 10 one check", Config().Verify(10, 1).Transmit(10, 0), 14, "ABC12", true, 14,
-       "ABC1"},
+      {"slot 10 one check", Config().Verify(10, 1).Transmit(10, 0), 14, "ABC12", true, 14, "ABC1"},
       {"slot 10 kept", Config().Verify(10, 3).Transmit(10, 1), 14, "ABC12", true, 14, "ABC12"},
-      {"slot 10 two checks only", Config().Verify(10, 3).Transmit(10, 0), 14, "12", false, 14,
-       ""},
-      {"slot 10 short of two", Config().Verify(10, 3).Transmit(10, 0), 14, "1", false, 0, "",
-       true},
+      {"slot 10 two checks only", Config().Verify(10, 3).Transmit(10, 0), 14, "12", false, 14, ""},
+      {"slot 10 short of two", Config().Verify(10, 3).Transmit(10, 0), 14, "1", false, 0, "", true},
       {"slot 10 empty", Config().Verify(10, 1).Transmit(10, 0), 14, "", false, 0, "", true},
   });
 }
@@ -182,8 +180,7 @@ TEST(DataEdit, Code128FamilyRemovesGsByPosition) {
       {"13: GS at 5 kept", open, 13, "12345" + GS + "6", true, 13, "12345" + GS + "6"},
       {"13: GS at 3 kept", open, 13, "123" + GS + "4", true, 13, "123" + GS + "4"},
       // At index 2 the test reads the buffer as it stands, after earlier removals.
-      {"13: GS at 0, digits, GS at 3", open, 13, GS + "12" + GS + "3", true, 13,
-       "12" + GS + "3"},
+      {"13: GS at 0, digits, GS at 3", open, 13, GS + "12" + GS + "3", true, 13, "12" + GS + "3"},
       {"23: like 13", open, 23, "12" + GS + "34", true, 13, "1234"},
       {"15: leading GS only", open, 15, GS + "1" + GS + "2", true, 13, "1" + GS + "2"},
       {"15: GS at 1 kept", open, 15, "1" + GS + "2", true, 13, "1" + GS + "2"},
@@ -199,8 +196,8 @@ TEST(DataEdit, Code128FamilyWindowAfterGsRemoval) {
       {"all-zero record", Config(), 13, "12345", false, 0, ""},
       {"23 out of window", Config().Window(9, 1, 4).Option(9, 0x40), 23, "12345", false, 0, ""},
       // The prefix is added after the test.
-      {"15: prefix beyond the window", Config().Window(9, 1, 5).Option(9, 0x04), 15,
-       GS + "12345", true, 13, "]C112345"},
+      {"15: prefix beyond the window", Config().Window(9, 1, 5).Option(9, 0x04), 15, GS + "12345",
+       true, 13, "]C112345"},
   });
 }
 

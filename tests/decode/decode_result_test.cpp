@@ -47,8 +47,9 @@ class ProcessDecodeResultTest : public ::testing::Test {
       EXPECT_EQ(symbology, c.symbology);
       EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + length), c.data_out);
       if (c.keeps_received) {
-        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(c.data.size())),
-                  c.data);
+        EXPECT_EQ(
+            std::string(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(c.data.size())),
+            c.data);
       }
     }
   }
@@ -77,10 +78,9 @@ TEST_F(ProcessDecodeResultTest, UpcEanVariantsAreGatedByTheirSlot) {
        kUpc + "12"},
       {"5-character add-on on slot 2", 0x8B, Config().On(2), 0, kUpc + "12345", 0, 0x2002,
        kUpc + "12345"},
-      {"add-on needs slot 2, not 3", 0x48, Config().On(3).On(4), 0, kUpc + "12", 106, 0, "",
-       true},
-      {"code 7 add-on on slot 4", 0x49, Config().On(4), 0, "1234567" + std::string("12"), 0,
-       0x4007, "123456712"},
+      {"add-on needs slot 2, not 3", 0x48, Config().On(3).On(4), 0, kUpc + "12", 106, 0, "", true},
+      {"code 7 add-on on slot 4", 0x49, Config().On(4), 0, "1234567" + std::string("12"), 0, 0x4007,
+       "123456712"},
       {"code 7 add-on needs slot 4, not 2", 0x89, Config().On(2).On(5), 0, "123456712345", 106, 0,
        "", true},
   });
@@ -115,8 +115,7 @@ TEST_F(ProcessDecodeResultTest, CheckCharactersAreVerifiedWhenAsked) {
   const Config slot11 = Config().On(11).Window(11, 1, 48).Transmit(11, 1);
   Run({
       {"Codabar right", 0x02, Config().Verify(1, 1).Transmit(1, 0), 0, "a1.b", 0, 9, "A1B"},
-      {"Codabar right, kept", 0x02, Config().Verify(1, 1).Transmit(1, 1), 0, "a1.b", 0, 9,
-       "A1.B"},
+      {"Codabar right, kept", 0x02, Config().Verify(1, 1).Transmit(1, 1), 0, "a1.b", 0, 9, "A1.B"},
       {"Codabar wrong", 0x02, Config().Verify(1, 1), 0, "a1-b", 106, 0, "", true},
       {"Codabar not verified", 0x02, Config().Verify(1, 0), 0, "a1-b", 0, 9, "A1-B"},
       {"Codabar any nonzero verifies", 0x02, Config().Verify(1, 2), 0, "a1-b", 106, 0, "", true},
@@ -125,8 +124,7 @@ TEST_F(ProcessDecodeResultTest, CheckCharactersAreVerifiedWhenAsked) {
       {"slot 6 right, verified", 0x04, Config(slot6).Verify(6, 1), 0, kUpc, 0, 10, kUpc},
       {"slot 6 wrong, not verified", 0x04, slot6, 0, "036000291453", 0, 10, "036000291453"},
       {"slot 11 type 1", 0x05, Config(slot11).Verify(11, 1), 0, "12345675", 0, 16, "12345675"},
-      {"slot 11 type 1 wrong", 0x05, Config(slot11).Verify(11, 1), 0, "12345674", 106, 0, "",
-       true},
+      {"slot 11 type 1 wrong", 0x05, Config(slot11).Verify(11, 1), 0, "12345674", 106, 0, "", true},
       {"slot 11 type 2", 0x05, Config(slot11).Verify(11, 2), 0, "1234561234567891", 0, 16,
        "1234561234567891"},
       {"slot 11 type 3", 0x05, Config(slot11).Verify(11, 3), 0, "1234561234567892", 0, 16,
@@ -144,8 +142,13 @@ TEST_F(ProcessDecodeResultTest, EditingFailuresAreRejections) {
   Run({
       {"slot 6 off", 0x04, Config().Window(6, 2, 48), 0, kUpc, 106, 0, ""},
       {"Code 128 outside window", 0x03, Config().Window(9, 1, 4), 0, "12345", 106, 0, ""},
-      {"Code 128 edited", 0x03, Config().Window(9, 1, 10), 0, "12\x1D" "34", 0, 13, "1234"},
-      {"GS1-128 becomes 13", 0x0F, Config().Window(9, 1, 20).Option(9, 0x04), 0, "\x1D" "0112",
+      {"Code 128 edited", 0x03, Config().Window(9, 1, 10), 0,
+       "12\x1D"
+       "34",
+       0, 13, "1234"},
+      {"GS1-128 becomes 13", 0x0F, Config().Window(9, 1, 20).Option(9, 0x04), 0,
+       "\x1D"
+       "0112",
        0, 13, "]C10112"},
       {"Code 39 framed", 0x13, Config().Transmit(0, 1), 0, "ABC", 0, 8, "*ABC*"},
       {"nothing left", 0x06, Config().Transmit(7, 0), 0, "1", 106, 11, ""},
