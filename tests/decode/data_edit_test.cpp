@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,8 @@ struct EditCase {
 void RunEditCases(const std::vector<EditCase>& cases) {
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> buffer(kGuardBytes, kGuard);
-    buffer.insert(buffer.end(), c.data.begin(), c.data.end());
-    buffer.insert(buffer.end(), kRoomBytes + kGuardBytes, kGuard);
+    std::vector<uint8_t> buffer(kGuardBytes + c.data.size() + kRoomBytes + kGuardBytes, kGuard);
+    std::copy(c.data.begin(), c.data.end(), buffer.begin() + kGuardBytes);
     const std::vector<uint8_t> before = buffer;
     uint8_t* data = buffer.data() + kGuardBytes;
     uint32_t symbology = c.symbology;
