@@ -1,0 +1,66 @@
+#include "board/event_log.h"
+
+#include <cstring>
+
+#include "VynHw.h"
+#include "interface/driver_state.h"
+
+namespace vyn {
+
+namespace {
+
+// The ring lies in uncached shared RAM that other software reads too: every
+// word is one store, in the order the layout promises.
+volatile uint32_t* SlotWords(uint32_t slot) {
+  return reinterpret_cast<volatile uint32_t*>(g_state.EventLogWindow + kEventRingOffset +
+                                              slot * kEventRecordBytes);
+}
+
+}  // namespace
+
+void LogEvent(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+              uint32_t arg5, uint32_t arg6, uint32_t arg7) {
+  LSCHwWriteLog(code, arg1, arg2, arg3, arg4, arg5, arg6, arg7);
+}
+
+}  // namespace vyn
+
+using vyn::g_state;
+
+extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3,
+                                 uint32_t arg4, uint32_t arg5, uint32_t arg6, uint32_t arg7) {
+  if (g_state.EventLogWindow == nullptr) return LscResultNotMapped;
+  volatile uint32_t* header = vyn::SlotWords(0);
+  const uint32_t last = header[0];
+  const uint32_t slot = last >= vyn::kLastEventSlot ? 1 : last + 1;
+  header[0] = slot;  // the header first, then the record
+  volatile uint32_t* record = vyn::SlotWords(slot);
+  const uint32_t words[vyn::kEventRecordWords] = {code, arg1, arg2, arg3, arg4, arg5, arg6, arg7};
+  for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) record[i] = words[i];
+  return LscResultSuccess;
+}
+
+// A slot outside the ring would read outside it, or outside the window:
+// refused like an unmapped log, with the outputs untouched.
+extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, uint32_t* word2,
+                                uint32_t* word3, uint32_t* word4, uint32_t* word5,
+                                uint32_t* word6, uint32_t* word7) {
+  if (g_state.EventLogWindow == nullptr || slot < 0 ||
+      slot > static_cast<int32_t>(vyn::kLastEventSlot)) {
+    return LscResultNotMapped;
+  }
+  volatile uint32_t* record = vyn::SlotWords(static_cast<uint32_t>(slot));
+  uint32_t* const outputs[vyn::kEventRecordWords] = {word0, word1, word2, word3,
+                                                     word4, word5, word6, word7};
+  for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) *outputs[i] = record[i];
+  return LscResultSuccess;
+}
+
+extern "C" int32_t InSuspendSequence(void) {
+  if (g_state.SuspendAreaWindow == nullptr) return 0;
+  const volatile uint8_t* marker = g_state.SuspendAreaWindow + vyn::kSuspendMarkerOffset;
+  for (uint32_t i = 0; i < sizeof vyn::kSuspendMarker; ++i) {
+    if (marker[i] != static_cast<uint8_t>(vyn::kSuspendMarker[i])) return 0;
+  }
+  return 1;
+}
