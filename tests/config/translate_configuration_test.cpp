@@ -12,6 +12,7 @@
 #include "config/command_table.h"
 #include "config/command_templates.h"
 #include "default_configuration_record.h"
+#include "interface/capability_tables.h"
 #include "interface/driver_state.h"
 #include "support/sim_test.h"
 
@@ -138,6 +139,17 @@ TEST_F(TranslateConfigurationTest, DefaultConfigurationReproducesTheTemplatesByt
     const uint8_t* last_sent = g_state.CommandTable.Entry[i].LastSent;
     EXPECT_EQ(Hex(last_sent, 4), "EE EE EE EE ") << "LastSent of entry " << i << " is not touched";
   }
+}
+
+TEST_F(TranslateConfigurationTest, ReportedDefaultConfigurationIsThePublishedOne) {
+  const LscConfiguration expected = DefaultConfigurationRecord();
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(&DefaultConfiguration), LscConfigurationSize),
+            Hex(reinterpret_cast<const uint8_t*>(&expected), LscConfigurationSize));
+
+  Inputs in;
+  in.configuration = DefaultConfiguration;
+  Translate(in);
+  ExpectCommands(DefaultCommandTemplates);
 }
 
 // All-zero configuration with the default options: every enable parameter 0,
