@@ -15,7 +15,7 @@ namespace {
 constinit std::atomic<bool> g_stop_requested{false};
 // Workers whose thread was asked for and has not ended yet.
 constinit std::atomic<int> g_workers_running{0};
-// Workers that have not yet stored their event or given up.
+// Started workers that have not yet stored their event or given up.
 constinit std::atomic<int> g_workers_settling{0};
 
 void Decrement(std::atomic<int>& counter) {
@@ -27,6 +27,9 @@ void WaitUntilZero(std::atomic<int>& counter) {
   for (int n = counter.load(); n != 0; n = counter.load()) counter.wait(n);
 }
 
+// Returns once the worker has stored its event or given up, so that the
+// workers make their platform calls one after the other, always in the same
+// order.
 bool StartWorker(platform::ThreadFunction body) {
   g_workers_running.fetch_add(1);
   g_workers_settling.fetch_add(1);
@@ -37,6 +40,7 @@ bool StartWorker(platform::ThreadFunction body) {
     return false;
   }
   os::CloseThreadHandle(thread);
+  WaitUntilZero(g_workers_settling);
   return true;
 }
 
@@ -55,7 +59,6 @@ void StartWorkers() {
     DebugMessage("Excep@K,1,[VYN],CreateThread buzzer failed,E\r\n");
     std::atomic_ref(g_state.BuzzerEvent).store(os::kNullHandle);
   }
-  WaitUntilZero(g_workers_settling);
 }
 
 void WorkerSettled() { Decrement(g_workers_settling); }

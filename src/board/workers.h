@@ -7,10 +7,11 @@
 namespace vyn {
 
 // Starts the focus worker, then the buzzer worker, the first time it is
-// called in the process; later calls reuse them. Returns once each worker has
-// stored its event or given up, so that a request made right after it is
-// served. A buzzer worker that cannot be started leaves BuzzerEvent null: the
-// buzzer is then played on the caller's thread.
+// called in the process; later calls reuse them. Each worker has stored its
+// event (or given up) before the next one starts and before this returns, so
+// that a request made right after it is served. A buzzer worker that cannot
+// be started leaves BuzzerEvent null: the buzzer is then played on the
+// caller's thread.
 void StartWorkers();
 
 // For the workers themselves. WorkerSettled: the event is stored, or could
