@@ -54,7 +54,6 @@ const std::vector<Write> kPowerOnWrites = {
 };
 constexpr size_t kSupplyOn = 18;
 constexpr size_t kFirstControlRaised = 19;
-constexpr size_t kFirstSerialPadOn = 22;
 
 const std::vector<Write> kPowerOffWrites = {
     Gpio(CTL, 0x190, 0x20000), Gpio(CTL, 0x190, 0x80000), Gpio(CTL, 0x190, 0x40000000),

@@ -65,6 +65,13 @@ class WorkerTest : public SimTest {
     SimTest::TearDown();
   }
 
+  // A fresh terminal, once the workers that may still be using the old one
+  // have ended.
+  void RestartTerminal() {
+    ResetDriverState();
+    StartTerminal({});
+  }
+
   // Outlives the workers, which may consult it until they end.
   HoldingFaultPlan faults;
 };

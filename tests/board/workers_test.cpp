@@ -71,7 +71,7 @@ TEST_F(WorkersTest, AWorkerThatCannotStartLeavesTheOtherRunning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartTerminal({});
+    RestartTerminal();
     faults.FailNth(c.call, c.nth);
     StartWorkers();
     EXPECT_EQ(g_state.FocusEvent != platform::kNullHandle, c.focus_event);

@@ -255,7 +255,7 @@ TEST_F(FocusWithoutWorkerTest, TheStartIsDroppedAndTheStatusStaysZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartTerminal({});
+    RestartTerminal();
     c.prepare(faults);
     EXPECT_EQ(LSCHwFocusStart(250), LscResultSuccess);
     EXPECT_EQ(LSCHwReadFocusSstatus(), 0);
