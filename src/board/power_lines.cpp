@@ -111,7 +111,7 @@ bool MdlPowerOn() {
   for (uint32_t bit : kControlLines) WriteControl(kGpioSetDataOut, bit);
   SetPads(kSerialPads);
   SerOpen();
-  SerClearRTS(0);
+  SerClearRTS(0);  // nothing pending: RTS drops at once
   MarkParametersUnsent();
   os::Sleep(kEngineStartMs);
   LogEvent(kEventPowerOnEnd);
