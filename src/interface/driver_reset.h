@@ -4,7 +4,8 @@
 
 namespace vyn {
 
-// Puts the driver state block back to its load-time values.
+// Ends the worker threads, then puts the driver state block back to its
+// load-time values.
 void ResetDriverState();
 
 }  // namespace vyn

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host/host_backend.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "sim/terminal.h"
@@ -15,6 +16,7 @@ namespace {
 std::atomic<const Backend*> g_installed{nullptr};
 
 const Backend& SimulatedTerminal() { return sim::DefaultTerminal().backend(); }
+const Backend& Host() { return host::ProcessHost().backend(); }
 
 struct BackendChoice {
   const char* name;
@@ -23,6 +25,7 @@ struct BackendChoice {
 
 constexpr BackendChoice kBackends[] = {
     {"sim", SimulatedTerminal},
+    {"host", Host},
 };
 
 const Backend& ChosenBackend() {

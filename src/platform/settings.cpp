@@ -61,7 +61,8 @@ Settings Settings::Parse(std::string_view text, std::vector<std::string>* errors
     }
     const std::string key =
         (section.empty() ? "" : section + ".") + std::string(Trim(line.substr(0, equals)));
-    settings.Set(key, Unquote(Trim(line.substr(equals + 1))));
+    const std::string_view written = Trim(line.substr(equals + 1));
+    settings.Add(key, Unquote(written), written);
   }
   return settings;
 }
@@ -95,19 +96,30 @@ std::string Settings::GetOr(std::string_view key, std::string_view fallback) con
 }
 
 std::vector<Settings::Entry> Settings::Section(std::string_view section) const {
+  return Collect(section, false);
+}
+
+std::vector<Settings::Entry> Settings::SectionAsWritten(std::string_view section) const {
+  return Collect(section, true);
+}
+
+std::vector<Settings::Entry> Settings::Collect(std::string_view section, bool as_written) const {
   const std::string prefix = Fold(section) + ".";
   std::vector<Entry> out;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].first.compare(0, prefix.size(), prefix) == 0) {
-      out.emplace_back(original_case_[i].first.substr(prefix.size()), entries_[i].second);
+      out.emplace_back(original_case_[i].first.substr(prefix.size()),
+                       as_written ? original_case_[i].second : entries_[i].second);
     }
   }
   return out;
 }
 
-void Settings::Set(std::string_view key, std::string_view value) {
+void Settings::Set(std::string_view key, std::string_view value) { Add(key, value, value); }
+
+void Settings::Add(std::string_view key, std::string_view value, std::string_view written) {
   entries_.emplace_back(Fold(key), std::string(value));
-  original_case_.emplace_back(std::string(key), std::string(value));
+  original_case_.emplace_back(std::string(key), std::string(written));
 }
 
 std::string Settings::ResolvePath(const std::string& value) const {

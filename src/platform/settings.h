@@ -39,6 +39,9 @@ class Settings {
   std::string GetOr(std::string_view key, std::string_view fallback) const;
   // Every entry of a section, in file order, with the section prefix removed.
   std::vector<Entry> Section(std::string_view section) const;
+  // Like Section, with each value as the file wrote it: surrounding quotes
+  // kept, so that a reader can tell the string "5" from the number 5.
+  std::vector<Entry> SectionAsWritten(std::string_view section) const;
   void Set(std::string_view key, std::string_view value);
 
   // A relative path in a value is taken relative to the settings file.
@@ -46,8 +49,11 @@ class Settings {
   const std::string& source() const { return source_; }
 
  private:
-  std::vector<Entry> entries_;  // full keys, folded to lower case
-  std::vector<Entry> original_case_;
+  void Add(std::string_view key, std::string_view value, std::string_view written);
+  std::vector<Entry> Collect(std::string_view section, bool as_written) const;
+
+  std::vector<Entry> entries_;        // full keys, folded to lower case
+  std::vector<Entry> original_case_;  // keys and values as written
   std::string source_;
 };
 

@@ -1,4 +1,4 @@
-// Exports whose behaviour is still to come: scan test, laser calibration, focus positioning and the EEPROM parameters.
+// Exports whose behaviour is still to come: scan test, laser calibration and the EEPROM parameters.
 // Until then each one returns 0 and does nothing.
 #include "VynHw.h"
 
@@ -6,7 +6,5 @@ extern "C" int32_t LSCHwScanTest(uint32_t, int32_t, ScanTestResult*) { return Ls
 extern "C" int32_t LSCHwLaserCalibrationOn(void) { return LscResultSuccess; }
 extern "C" int32_t LSCHwLaserCalibrationOff(void) { return LscResultSuccess; }
 extern "C" int32_t LSCHwGetCalibResult(CalibResult*) { return LscResultSuccess; }
-extern "C" int32_t LSCHwFocusStart(uint32_t) { return LscResultSuccess; }
-extern "C" int32_t LSCHwReadFocusSstatus(void) { return LscResultSuccess; }
 extern "C" int32_t LSCHwCheckEepromModel(void) { return LscResultSuccess; }
 extern "C" int32_t LSCHwGetEepromSwingParam(uint8_t*) { return LscResultSuccess; }

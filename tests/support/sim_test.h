@@ -16,17 +16,20 @@ namespace vyn::test {
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override { StartTerminal(sim::Scenario{}); }
+  // The driver's workers use the terminal until they are stopped, so the
+  // driver is reset (which ends them) before the terminal goes.
   void TearDown() override {
+    ResetDriverState();
     platform::Install(nullptr);
     terminal_.reset();
   }
 
   // Replaces the terminal with a new one for `scenario` and resets the driver.
   sim::Terminal& StartTerminal(const sim::Scenario& scenario) {
+    ResetDriverState();
     platform::Install(nullptr);
     terminal_ = std::make_unique<sim::Terminal>(scenario);
     terminal_->Install();
-    ResetDriverState();
     return *terminal_;
   }
 

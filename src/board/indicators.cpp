@@ -1,0 +1,112 @@
+#include "board/indicators.h"
+
+#include <atomic>
+
+#include "VynHw.h"
+#include "board/workers.h"
+#include "interface/debug_message.h"
+#include "interface/driver_state.h"
+#include "platform/os.h"
+
+namespace vyn {
+
+namespace {
+
+struct Choice {
+  int32_t argument;
+  uint32_t value;
+};
+
+// Buzzer pattern -> sound number.
+constexpr Choice kBuzzerSounds[] = {{1, 4}, {2, 3}};
+// LED request -> LED selector.
+constexpr Choice kLedSelectors[] = {{1, 0x40}, {2, 0x80}};
+
+constexpr uint32_t kLedWord1 = 4;
+constexpr uint32_t kLedWord2 = 1;
+constexpr uint32_t kLedWord3 = 3;
+constexpr uint32_t kVibratorMode = 2;
+constexpr int32_t kVibratorOnRequest = 1;
+
+constexpr uint32_t kBuzzerThreadEventFailed = 1;
+
+template <size_t N>
+const Choice* Find(const Choice (&choices)[N], int32_t argument) {
+  for (const Choice& choice : choices) {
+    if (choice.argument == argument) return &choice;
+  }
+  return nullptr;
+}
+
+std::atomic_ref<platform::Handle> BuzzerEvent() { return std::atomic_ref(g_state.BuzzerEvent); }
+std::atomic_ref<int32_t> BuzzerPattern() { return std::atomic_ref(g_state.BuzzerPattern); }
+
+}  // namespace
+
+bool SendControlCommand(uint32_t code, const void* input, uint32_t input_bytes) {
+  const os::Handle driver = os::DeviceOpen(kControlDriverName);
+  if (driver == os::kInvalidHandle) return false;
+  uint32_t bytes_returned = 0;
+  const bool sent =
+      os::DeviceIoControl(driver, code, input, input_bytes, nullptr, 0, &bytes_returned);
+  os::DeviceClose(driver);
+  return sent;
+}
+
+void PlayBuzzer(int32_t pattern) {
+  SendControlCommand(kIoctlBuzzerStop, nullptr, 0);
+  if (const Choice* sound = Find(kBuzzerSounds, pattern)) {
+    const BuzzerSoundInput input = {sound->value, {}};
+    SendControlCommand(kIoctlBuzzerSound, &input, sizeof input);
+  }
+}
+
+uint32_t BuzzerThread(void*) {
+  const os::Handle event = os::CreateEvent();
+  if (event == os::kNullHandle) {
+    DebugMessage("Excep@K,1,[VYN],CreateEvent buzzer failed,E\r\n");
+    WorkerSettled();
+    WorkerEnded();
+    return kBuzzerThreadEventFailed;
+  }
+  BuzzerEvent().store(event);
+  WorkerSettled();
+  while (!WorkerStopRequested()) {
+    if (!os::WaitForEvent(BuzzerEvent().load())) continue;  // no wake-up, nothing to play
+    if (WorkerStopRequested()) break;
+    PlayBuzzer(BuzzerPattern().load());
+  }
+  WorkerEnded();
+  return 0;
+}
+
+}  // namespace vyn
+
+extern "C" int32_t LSCHwBuzzer(int32_t pattern) {
+  const vyn::os::Handle event = vyn::BuzzerEvent().load();
+  if (event != vyn::os::kNullHandle) {
+    vyn::BuzzerPattern().store(pattern);  // before the wake-up: never an older pattern
+    if (vyn::os::SetEvent(event)) return LscResultSuccess;
+  }
+  // No worker, or it cannot be woken: play here rather than lose the request.
+  vyn::PlayBuzzer(pattern);
+  return LscResultSuccess;
+}
+
+extern "C" int32_t LSCHwLED(int32_t led) {
+  if (const vyn::Choice* selector = vyn::Find(vyn::kLedSelectors, led)) {
+    const vyn::LedInput input = {selector->value, vyn::kLedWord1, vyn::kLedWord2, vyn::kLedWord3};
+    vyn::SendControlCommand(vyn::kIoctlLed, &input, sizeof input);
+  }
+  return LscResultSuccess;
+}
+
+extern "C" int32_t LSCHwVibrator(int32_t on) {
+  if (on == vyn::kVibratorOnRequest) {
+    const vyn::VibratorOnInput input = {vyn::kVibratorMode, {}};
+    vyn::SendControlCommand(vyn::kIoctlVibratorOn, &input, sizeof input);
+  } else {
+    vyn::SendControlCommand(vyn::kIoctlVibratorOff, nullptr, 0);
+  }
+  return LscResultSuccess;
+}

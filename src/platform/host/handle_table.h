@@ -1,0 +1,49 @@
+// The open objects of one kind, by handle. Handles count up from a base of
+// their own and are never reused, so a stale handle finds nothing rather than
+// a newer object. An object found stays alive while the finder holds it, even
+// if another thread removes it meanwhile. Thread-safe.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/handle.h"
+
+namespace vyn::platform::host {
+
+template <typename T>
+class HandleTable {
+ public:
+  explicit HandleTable(Handle first) : next_(first) {}
+
+  Handle Add(std::shared_ptr<T> object) {
+    std::lock_guard lock(mutex_);
+    const Handle handle = next_++;
+    objects_.emplace(handle, std::move(object));
+    return handle;
+  }
+
+  std::shared_ptr<T> Find(Handle handle) const {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(handle);
+    return it == objects_.end() ? nullptr : it->second;
+  }
+
+  // The removed object, or nullptr when the handle names none.
+  std::shared_ptr<T> Remove(Handle handle) {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(handle);
+    if (it == objects_.end()) return nullptr;
+    std::shared_ptr<T> object = std::move(it->second);
+    objects_.erase(it);
+    return object;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<Handle, std::shared_ptr<T>> objects_;
+  Handle next_;
+};
+
+}  // namespace vyn::platform::host

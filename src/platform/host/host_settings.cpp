@@ -1,0 +1,33 @@
+#include "platform/host/host_settings.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vyn::platform::host {
+
+namespace {
+
+constexpr std::string_view kHostSection = "host.";
+constexpr std::string_view kTrueWords[] = {"yes", "true", "on", "1"};
+
+}  // namespace
+
+std::optional<std::string> HostSetting(const Settings& settings, std::string_view name) {
+  std::string key(kHostSection);
+  key.append(name);
+  return settings.Get(key);
+}
+
+bool HostFlag(const Settings& settings, std::string_view name) {
+  std::string value = HostSetting(settings, name).value_or("");
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(std::begin(kTrueWords), std::end(kTrueWords), value) != std::end(kTrueWords);
+}
+
+std::string HostPath(const Settings& settings, std::string_view name, std::string_view fallback) {
+  const std::string value = HostSetting(settings, name).value_or("");
+  return value.empty() ? std::string(fallback) : settings.ResolvePath(value);
+}
+
+}  // namespace vyn::platform::host

@@ -1,0 +1,231 @@
+#include "platform/host/io_space.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/host/host_settings.h"
+#include "platform/host/last_error.h"
+
+namespace vyn::platform::host {
+
+namespace {
+
+// GPIO module registers the backend acts on.
+constexpr uint32_t kGpioOutputEnable = 0x134;
+constexpr uint32_t kGpioDataOut = 0x13C;
+constexpr uint32_t kGpioClearDataOut = 0x190;
+constexpr uint32_t kGpioSetDataOut = 0x194;
+constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
+
+constexpr mode_t kWindowFileMode = 0660;
+constexpr const char* kDevMemPath = "/dev/mem";
+
+size_t PageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+size_t RoundUpToPage(size_t bytes) {
+  const size_t page = PageBytes();
+  return (bytes + page - 1) / page * page;
+}
+
+bool DevMemRequested(const Settings& settings) {
+  const std::string value = HostSetting(settings, "io.dev_mem").value_or("");
+  if (value == kDevMemConsent) return true;
+  if (!value.empty() && value != "no") {
+    std::fprintf(stderr, "vynhw: io.dev_mem = %s refused; only '%s' maps the registers from %s\n",
+                 value.c_str(), kDevMemConsent, kDevMemPath);
+  }
+  return false;
+}
+
+template <typename T>
+T AtomicLoad(uint8_t* at) {
+  return std::atomic_ref<T>(*reinterpret_cast<T*>(at)).load();
+}
+
+template <typename T>
+void AtomicStore(uint8_t* at, T value) {
+  std::atomic_ref<T>(*reinterpret_cast<T*>(at)).store(value);
+}
+
+}  // namespace
+
+std::string WindowFileName(uint64_t physical_address) {
+  char name[32];
+  std::snprintf(name, sizeof name, "window-%08llX",
+                static_cast<unsigned long long>(physical_address));
+  return name;
+}
+
+HostIoSpace::HostIoSpace(const Settings& settings)
+    : folder_(HostPath(settings, "memory.folder", kDefaultMemoryFolder)),
+      dev_mem_(DevMemRequested(settings)) {}
+
+HostIoSpace::~HostIoSpace() {
+  for (auto& [address, mapping] : mappings_) munmap(mapping.region, mapping.region_bytes);
+}
+
+const HostIoSpace::KnownWindow* HostIoSpace::FindKnownWindow(uint64_t physical_address) {
+  for (const KnownWindow& known : kWindows) {
+    if (known.base == physical_address) return &known;
+  }
+  return nullptr;
+}
+
+void* HostIoSpace::Map(uint64_t physical_address, uint32_t size) {
+  const KnownWindow* known = FindKnownWindow(physical_address);
+  if (known == nullptr || size == 0 || size > known->size) {
+    Fail(EINVAL);
+    return nullptr;
+  }
+  Mapping mapping;
+  mapping.size = size;
+  mapping.kind = known->kind;
+  const bool mapped = dev_mem_ && known->kind != Kind::kRam
+                          ? MapDeviceMemory(physical_address, size, &mapping)
+                          : MapFile(*known, size, &mapping);
+  if (!mapped) return nullptr;
+  std::lock_guard lock(mutex_);
+  mappings_[mapping.address] = mapping;
+  return mapping.address;
+}
+
+// Builds the file under a temporary name and links it into place, so that it
+// appears complete; when another process got there first, its file is used.
+int HostIoSpace::CreateWindowFile(const std::string& path, const KnownWindow& known) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return -1;
+  bool made = fchmod(fd, kWindowFileMode) == 0 && ftruncate(fd, known.size) == 0;
+  if (made && known.kind == Kind::kGpio) {
+    const uint32_t output_enable = kGpioResetOutputEnable;
+    made = pwrite(fd, &output_enable, sizeof output_enable, kGpioOutputEnable) ==
+           static_cast<ssize_t>(sizeof output_enable);
+  }
+  // Some file systems have no hard links; there a rename has to do.
+  if (made && link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+    made = rename(temporary.c_str(), path.c_str()) == 0;
+  }
+  const int error = errno;
+  unlink(temporary.c_str());
+  ::close(fd);
+  if (!made) {
+    errno = error;
+    return -1;
+  }
+  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapping) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder_, ignored);
+  const std::string path = folder_ + "/" + WindowFileName(known.base);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
+  if (fd < 0) return FailFromErrno();
+  struct stat status {};
+  const bool sized = fstat(fd, &status) == 0 && (status.st_size >= static_cast<off_t>(known.size) ||
+                                                 ftruncate(fd, known.size) == 0);
+  const size_t bytes = RoundUpToPage(size);
+  void* region =
+      sized ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  const int error = errno;
+  ::close(fd);
+  if (region == MAP_FAILED) return Fail(error);
+  mapping->region = region;
+  mapping->region_bytes = bytes;
+  mapping->address = static_cast<uint8_t*>(region);
+  return true;
+}
+
+bool HostIoSpace::MapDeviceMemory(uint64_t physical_address, uint32_t size, Mapping* mapping) {
+  const int fd = ::open(kDevMemPath, O_RDWR | O_SYNC | O_CLOEXEC);
+  if (fd < 0) return FailFromErrno();
+  const uint64_t page = PageBytes();
+  const uint64_t aligned = physical_address / page * page;
+  const auto lead = static_cast<size_t>(physical_address - aligned);
+  const size_t bytes = RoundUpToPage(lead + size);
+  void* region =
+      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(aligned));
+  const int error = errno;
+  ::close(fd);
+  if (region == MAP_FAILED) return Fail(error);
+  mapping->region = region;
+  mapping->region_bytes = bytes;
+  mapping->address = static_cast<uint8_t*>(region) + lead;
+  mapping->device_memory = true;
+  return true;
+}
+
+void HostIoSpace::Unmap(void* window, uint32_t) {
+  std::lock_guard lock(mutex_);
+  auto it = mappings_.find(static_cast<uint8_t*>(window));
+  if (it == mappings_.end()) return;
+  munmap(it->second.region, it->second.region_bytes);
+  mappings_.erase(it);
+}
+
+bool HostIoSpace::Find(void* window, uint32_t offset, uint32_t width, Mapping* mapping) {
+  std::lock_guard lock(mutex_);
+  auto it = mappings_.find(static_cast<uint8_t*>(window));
+  if (it == mappings_.end() || offset % width != 0 || offset + width > it->second.size) {
+    return false;
+  }
+  *mapping = it->second;
+  return true;
+}
+
+uint32_t HostIoSpace::Read32(void* window, uint32_t offset) {
+  Mapping m;
+  if (!Find(window, offset, sizeof(uint32_t), &m)) return 0;
+  if (m.device_memory) return *reinterpret_cast<volatile uint32_t*>(m.address + offset);
+  if (m.kind == Kind::kGpio && (offset == kGpioSetDataOut || offset == kGpioClearDataOut)) {
+    offset = kGpioDataOut;
+  }
+  return AtomicLoad<uint32_t>(m.address + offset);
+}
+
+void HostIoSpace::Write32(void* window, uint32_t offset, uint32_t value) {
+  Mapping m;
+  if (!Find(window, offset, sizeof(uint32_t), &m)) return;
+  if (m.device_memory) {
+    *reinterpret_cast<volatile uint32_t*>(m.address + offset) = value;
+    return;
+  }
+  if (m.kind != Kind::kGpio) {
+    AtomicStore<uint32_t>(m.address + offset, value);
+    return;
+  }
+  std::atomic_ref<uint32_t> data_out(*reinterpret_cast<uint32_t*>(m.address + kGpioDataOut));
+  switch (offset) {
+    case kGpioSetDataOut:
+      data_out.fetch_or(value);
+      break;
+    case kGpioClearDataOut:
+      data_out.fetch_and(~value);
+      break;
+    default:
+      AtomicStore<uint32_t>(m.address + offset, value);
+      break;
+  }
+}
+
+void HostIoSpace::Write16(void* window, uint32_t offset, uint16_t value) {
+  Mapping m;
+  if (!Find(window, offset, sizeof(uint16_t), &m)) return;
+  if (m.device_memory) {
+    *reinterpret_cast<volatile uint16_t*>(m.address + offset) = value;
+    return;
+  }
+  AtomicStore<uint16_t>(m.address + offset, value);
+}
+
+}  // namespace vyn::platform::host

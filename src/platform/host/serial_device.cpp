@@ -1,0 +1,276 @@
+#include "platform/host/serial_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "platform/host/clock.h"
+#include "platform/host/last_error.h"
+
+namespace vyn::platform::host {
+
+namespace {
+
+constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+// A read interval of all ones with no total time-out: return at once with
+// what has arrived.
+constexpr uint32_t kNoWaitInterval = 0xFFFFFFFF;
+
+struct Speed {
+  uint32_t baud;
+  speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+struct ByteSize {
+  uint8_t bits;
+  tcflag_t flag;
+};
+
+constexpr ByteSize kByteSizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+
+struct ParityFlags {
+  Parity parity;
+  tcflag_t flags;
+};
+
+constexpr tcflag_t kParityMask = PARENB | PARODD | CMSPAR;
+constexpr ParityFlags kParities[] = {
+    {Parity::kNone, 0},
+    {Parity::kOdd, PARENB | PARODD},
+    {Parity::kEven, PARENB},
+    {Parity::kMark, PARENB | PARODD | CMSPAR},
+    {Parity::kSpace, PARENB | CMSPAR},
+};
+
+template <typename Table, typename Match>
+auto FindIn(const Table& table, Match match) {
+  return std::find_if(std::begin(table), std::end(table), match);
+}
+
+timespec ToTimespec(int64_t ns) {
+  return timespec{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
+}
+
+int64_t DeadlineAfter(int64_t start_ns, uint64_t ms) {
+  return ms == 0 ? kNoDeadline : start_ns + static_cast<int64_t>(ms) * kNsPerMs;
+}
+
+// The line as the driver expects to find it after an open.
+bool MakeRaw(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return false;
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cflag &= ~(CRTSCTS | CSTOPB | kParityMask | CSIZE);
+  tio.c_cflag |= CS8;
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+  // One byte is enough for a read to return; with O_NONBLOCK an empty line
+  // gives EAGAIN, so that a read of 0 bytes means the line hung up.
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+  return tcflush(fd, TCIFLUSH) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, bool assume_cts) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    FailFromErrno();
+    return nullptr;
+  }
+  int error = 0;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
+  } else if (ioctl(fd, TIOCEXCL) != 0 || !MakeRaw(fd)) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    Fail(error);
+    return nullptr;
+  }
+  return std::unique_ptr<SerialDevice>(new SerialDevice(fd, assume_cts));
+}
+
+SerialDevice::~SerialDevice() {
+  ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+}
+
+bool SerialDevice::GetSettings(SerialSettings* settings) {
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) return FailFromErrno();
+  const speed_t code = cfgetospeed(&tio);
+  const auto speed = FindIn(kSpeeds, [code](const Speed& s) { return s.code == code; });
+  settings->baud_rate = speed == std::end(kSpeeds) ? 0 : speed->baud;
+  const tcflag_t size = tio.c_cflag & CSIZE;
+  const auto bytes = FindIn(kByteSizes, [size](const ByteSize& b) { return b.flag == size; });
+  settings->byte_size = bytes == std::end(kByteSizes) ? 8 : bytes->bits;
+  const tcflag_t parity_flags = tio.c_cflag & kParityMask;
+  const auto parity =
+      FindIn(kParities, [parity_flags](const ParityFlags& p) { return p.flags == parity_flags; });
+  settings->parity = parity == std::end(kParities) ? Parity::kNone : parity->parity;
+  settings->stop_bits = (tio.c_cflag & CSTOPB) != 0 ? StopBits::kTwo : StopBits::kOne;
+  settings->parity_check = (tio.c_iflag & INPCK) != 0;
+  return true;
+}
+
+bool SerialDevice::SetSettings(const SerialSettings& settings) {
+  const auto speed =
+      FindIn(kSpeeds, [&settings](const Speed& s) { return s.baud == settings.baud_rate; });
+  const auto bytes =
+      FindIn(kByteSizes, [&settings](const ByteSize& b) { return b.bits == settings.byte_size; });
+  const auto parity =
+      FindIn(kParities, [&settings](const ParityFlags& p) { return p.parity == settings.parity; });
+  if (speed == std::end(kSpeeds) || bytes == std::end(kByteSizes) ||
+      parity == std::end(kParities) || settings.stop_bits == StopBits::kOneAndHalf) {
+    return Fail(EINVAL);
+  }
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) return FailFromErrno();
+  tio.c_cflag &= ~(CSIZE | kParityMask | CSTOPB);
+  tio.c_cflag |= bytes->flag | parity->flags;
+  if (settings.stop_bits == StopBits::kTwo) tio.c_cflag |= CSTOPB;
+  if (settings.parity_check) {
+    tio.c_iflag |= INPCK;
+  } else {
+    tio.c_iflag &= ~INPCK;
+  }
+  cfsetispeed(&tio, speed->code);
+  cfsetospeed(&tio, speed->code);
+  return tcsetattr(fd_, TCSADRAIN, &tio) == 0 || FailFromErrno();
+}
+
+SerialTimeouts SerialDevice::timeouts() const {
+  std::lock_guard lock(timeouts_mutex_);
+  return timeouts_;
+}
+
+void SerialDevice::SetTimeouts(const SerialTimeouts& timeouts) {
+  std::lock_guard lock(timeouts_mutex_);
+  timeouts_ = timeouts;
+}
+
+bool SerialDevice::PurgeReceive() { return tcflush(fd_, TCIFLUSH) == 0 || FailFromErrno(); }
+
+bool SerialDevice::GetModemStatus(uint32_t* status) {
+  int lines = 0;
+  if (assume_cts_) {
+    *status = kModemCtsOn;
+    return true;
+  }
+  if (ioctl(fd_, TIOCMGET, &lines) != 0) return FailFromErrno();
+  *status = (lines & TIOCM_CTS) != 0 ? kModemCtsOn : 0;
+  return true;
+}
+
+bool SerialDevice::SetRts(bool on) {
+  const int rts = TIOCM_RTS;
+  if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &rts) == 0 || assume_cts_) return true;
+  return FailFromErrno();
+}
+
+SerialDevice::Wait SerialDevice::WaitFor(short events, int64_t deadline_ns) {
+  while (true) {
+    timespec remaining{};
+    timespec* limit = nullptr;
+    if (deadline_ns != kNoDeadline) {
+      const int64_t left_ns = deadline_ns - MonotonicNs();
+      if (left_ns <= 0) return Wait::kTimedOut;
+      remaining = ToTimespec(left_ns);
+      limit = &remaining;
+    }
+    pollfd device{fd_, events, 0};
+    const int ready = ppoll(&device, 1, limit, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      FailFromErrno();
+      return Wait::kFailed;
+    }
+    if (ready == 0) continue;  // the deadline check above ends the wait
+    if ((device.revents & POLLNVAL) != 0) {
+      Fail(EBADF);
+      return Wait::kFailed;
+    }
+    // Errors and hang-ups count as ready: the next read or write reports them.
+    return Wait::kReady;
+  }
+}
+
+bool SerialDevice::Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
+  const SerialTimeouts t = timeouts();
+  const bool no_wait = t.read_interval_ms == kNoWaitInterval && t.read_total_multiplier_ms == 0 &&
+                       t.read_total_constant_ms == 0;
+  const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
+  const int64_t start_ns = MonotonicNs();
+  const int64_t total_deadline_ns =
+      DeadlineAfter(start_ns, static_cast<uint64_t>(t.read_total_multiplier_ms) * count +
+                                  t.read_total_constant_ms);
+  int64_t last_byte_ns = start_ns;
+  uint32_t got = 0;
+  *received = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd_, buffer + got, count - got);
+    if (n > 0) {
+      got += static_cast<uint32_t>(n);
+      last_byte_ns = MonotonicNs();
+      continue;
+    }
+    if (n == 0) return Fail(EIO);  // the line hung up (adapter gone)
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return FailFromErrno();
+    if (no_wait) break;
+    int64_t deadline_ns = total_deadline_ns;
+    if (has_interval && got > 0) {
+      // The interval counts from the arrival of the last byte.
+      deadline_ns = std::min(deadline_ns, last_byte_ns + t.read_interval_ms * kNsPerMs);
+    }
+    const Wait wait = WaitFor(POLLIN, deadline_ns);
+    if (wait == Wait::kFailed) return false;
+    if (wait == Wait::kTimedOut) break;
+  }
+  *received = got;
+  return true;
+}
+
+bool SerialDevice::Write(const uint8_t* bytes, uint32_t count, uint32_t* written) {
+  const SerialTimeouts t = timeouts();
+  const int64_t deadline_ns =
+      DeadlineAfter(MonotonicNs(), static_cast<uint64_t>(t.write_total_multiplier_ms) * count +
+                                       t.write_total_constant_ms);
+  uint32_t sent = 0;
+  *written = 0;
+  while (sent < count) {
+    const ssize_t n = ::write(fd_, bytes + sent, count - sent);
+    if (n > 0) {
+      sent += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return FailFromErrno();
+    const Wait wait = WaitFor(POLLOUT, deadline_ns);
+    if (wait == Wait::kFailed) return false;
+    if (wait == Wait::kTimedOut) break;
+  }
+  *written = sent;
+  return true;
+}
+
+}  // namespace vyn::platform::host

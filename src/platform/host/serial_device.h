@@ -1,0 +1,63 @@
+// One open serial device on the host: a tty in raw mode, with the port's
+// time-outs applied here, since termios has no equivalent of them.
+//
+// - Opened non-blocking and without becoming the controlling terminal, and
+//   held exclusively: flock() keeps out every other opener, this process
+//   included, and TIOCEXCL makes a further open() fail with EBUSY.
+// - Line settings at open: raw, CLOCAL, CREAD, 8 data bits, no parity, one
+//   stop bit, no hardware or software flow control (the driver runs its own
+//   RTS/CTS handshake), 9600 bit/s until the driver sets its speed.
+// - Read and write time-outs mean what SerialTimeouts says, measured on
+//   CLOCK_MONOTONIC and waited for with ppoll().
+// - Devices without modem-control lines (pseudo-terminals, some adapters):
+//   with `assume_cts`, CTS always counts as on and a failing RTS change is
+//   ignored; without it, those calls fail with the system's error, which the
+//   driver takes as CTS off.
+//
+// Every failure sets the thread's last error (last_error.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vyn::platform::host {
+
+class SerialDevice {
+ public:
+  // nullptr on failure.
+  static std::unique_ptr<SerialDevice> Open(const std::string& path, bool assume_cts);
+  ~SerialDevice();
+  SerialDevice(const SerialDevice&) = delete;
+  SerialDevice& operator=(const SerialDevice&) = delete;
+
+  bool GetSettings(SerialSettings* settings);
+  // Bytes already written leave at the old settings first. Speeds are the
+  // standard ones from 300 to 921600 bit/s; others fail with EINVAL.
+  bool SetSettings(const SerialSettings& settings);
+  SerialTimeouts timeouts() const;
+  void SetTimeouts(const SerialTimeouts& timeouts);
+  bool PurgeReceive();
+  bool GetModemStatus(uint32_t* status);
+  bool SetRts(bool on);
+  bool Read(uint8_t* buffer, uint32_t count, uint32_t* received);
+  bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written);
+
+ private:
+  SerialDevice(int fd, bool assume_cts) : fd_(fd), assume_cts_(assume_cts) {}
+
+  enum class Wait : uint8_t { kReady, kTimedOut, kFailed };
+  // Waits for `events` on the device until `deadline_ns` (kNoDeadline: for
+  // ever).
+  Wait WaitFor(short events, int64_t deadline_ns);
+
+  const int fd_;
+  const bool assume_cts_;
+  mutable std::mutex timeouts_mutex_;
+  SerialTimeouts timeouts_{};
+};
+
+}  // namespace vyn::platform::host

@@ -1,0 +1,85 @@
+#include "service/focus.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "VynHw.h"
+#include "board/workers.h"
+#include "interface/debug_message.h"
+#include "interface/driver_state.h"
+#include "platform/os.h"
+#include "protocol/packet.h"
+#include "protocol/tranceive.h"
+
+namespace vyn {
+
+namespace {
+
+constexpr uint8_t kFocusPositionPrefix[] = {kFocusPositionPacketBytes, kOpcodeParameterSend,
+                                            0x00, 0x00, 0xFF, kSpecialCommandMark,
+                                            kFocusPositionSubCommand};
+static_assert(sizeof kFocusPositionPrefix + kDecodeTailBytes == kFocusPositionPacketBytes);
+static_assert(sizeof FocusMovePrefix + 1 == kFocusMovePacketBytes);
+
+std::atomic_ref<int32_t> FocusStatus() { return std::atomic_ref(g_state.FocusStatus); }
+std::atomic_ref<uint32_t> FocusPosition() { return std::atomic_ref(g_state.FocusPosition); }
+std::atomic_ref<platform::Handle> FocusEvent() { return std::atomic_ref(g_state.FocusEvent); }
+
+}  // namespace
+
+bool FocusMove(uint32_t value, const uint8_t* tail) {
+  uint8_t position[kFocusPositionPacketBytes];
+  std::memcpy(position, kFocusPositionPrefix, sizeof kFocusPositionPrefix);
+  std::memcpy(position + sizeof kFocusPositionPrefix, tail, kDecodeTailBytes);
+
+  uint8_t move[kFocusMovePacketBytes];
+  std::memcpy(move, FocusMovePrefix, sizeof FocusMovePrefix);
+  move[kFocusMoveTimeOffset] = static_cast<uint8_t>(value / kFocusValuePerTimeUnit);
+
+  bool moved = false;
+  if (!TranceiveCommand(position, kFocusPositionPacketBytes)) {
+    DebugMessage("Excep@K,1,[VYN] sending pos failed\r\n");
+  } else {
+    uint8_t reply[kProtocolBufferBytes] = {};
+    uint32_t reply_length = 0;
+    moved = TranceiveData(move, kFocusMovePacketBytes, reply, &reply_length);
+  }
+  FocusStatus().store(0);
+  return moved;
+}
+
+uint32_t FocusThread(void*) {
+  const os::Handle event = os::CreateEvent();
+  if (event == os::kNullHandle) {
+    WorkerSettled();
+    WorkerEnded();
+    return 0;
+  }
+  FocusEvent().store(event);
+  WorkerSettled();
+  while (!WorkerStopRequested()) {
+    if (!os::WaitForEvent(FocusEvent().load())) continue;  // no wake-up, nothing to move
+    if (WorkerStopRequested()) break;
+    ScanLock.Enter();
+    FocusMove(FocusPosition().load(), g_state.LastDecodeTail);
+    ScanLock.Leave();
+  }
+  WorkerEnded();
+  return 0;
+}
+
+}  // namespace vyn
+
+// Without a worker to wake nothing would ever clear the status: the request
+// is then dropped and the status stays 0, so a caller polling for the end of
+// the move is not kept waiting for ever.
+extern "C" int32_t LSCHwFocusStart(uint32_t position) {
+  vyn::FocusPosition().store(position);
+  const vyn::os::Handle event = vyn::FocusEvent().load();
+  if (event == vyn::os::kNullHandle) return LscResultSuccess;
+  vyn::FocusStatus().store(1);
+  if (!vyn::os::SetEvent(event)) vyn::FocusStatus().store(0);
+  return LscResultSuccess;
+}
+
+extern "C" int32_t LSCHwReadFocusSstatus(void) { return vyn::FocusStatus().load(); }

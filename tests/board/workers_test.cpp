@@ -1,0 +1,104 @@
+#include "board/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VynHw.h"
+#include "board/worker_fixture.h"
+#include "interface/driver_reset.h"
+#include "interface/driver_state.h"
+
+namespace vyn::test {
+namespace {
+
+using platform::Call;
+
+const std::string kThreadFailed = "Excep@K,1,[VYN],CreateThread buzzer failed,E\r\n";
+const std::string kEventFailed = "Excep@K,1,[VYN],CreateEvent buzzer failed,E\r\n";
+
+class WorkersTest : public WorkerTest {
+ protected:
+  size_t Requests() {
+    auto lock = terminal().Lock();
+    return terminal().control().requests().size();
+  }
+  // Whether LSCHwBuzzer went through a worker: a worker cannot reach the
+  // control driver while this thread holds the terminal.
+  bool BuzzerServedByWorker() {
+    const size_t before = Requests();
+    {
+      auto lock = terminal().Lock();
+      LSCHwBuzzer(0);
+      if (Requests() != before) return false;
+    }
+    EXPECT_TRUE(terminal().WaitUntil([&] { return terminal().control().requests().size() > before; }));
+    return true;
+  }
+};
+
+TEST_F(WorkersTest, StartedOncePerProcessEachWithItsEventReady) {
+  StartWorkers();
+  const platform::Handle focus = g_state.FocusEvent;
+  const platform::Handle buzzer = g_state.BuzzerEvent;
+  EXPECT_NE(focus, platform::kNullHandle);
+  EXPECT_NE(buzzer, platform::kNullHandle);
+  EXPECT_NE(focus, buzzer);
+  EXPECT_TRUE(BuzzerServedByWorker());
+
+  StartWorkers();
+  EXPECT_EQ(faults.Count(Call::kCreateThread), 2) << "later calls reuse the workers";
+  EXPECT_EQ(g_state.FocusEvent, focus);
+  EXPECT_EQ(g_state.BuzzerEvent, buzzer);
+  EXPECT_TRUE(debug_lines().empty());
+}
+
+TEST_F(WorkersTest, AWorkerThatCannotStartLeavesTheOtherRunning) {
+  struct Case {
+    const char* name;
+    Call call;
+    int nth;  // the focus worker's call comes first
+    bool focus_event, buzzer_event;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"focus thread", Call::kCreateThread, 1, false, true, {}},
+      {"buzzer thread", Call::kCreateThread, 2, true, false, {kThreadFailed}},
+      {"focus event", Call::kCreateEvent, 1, false, true, {}},
+      {"buzzer event", Call::kCreateEvent, 2, true, false, {kEventFailed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartTerminal();
+    faults.FailNth(c.call, c.nth);
+    StartWorkers();
+    EXPECT_EQ(g_state.FocusEvent != platform::kNullHandle, c.focus_event);
+    EXPECT_EQ(g_state.BuzzerEvent != platform::kNullHandle, c.buzzer_event);
+    EXPECT_EQ(debug_lines(), c.messages);
+    // Without its worker the buzzer still sounds, on the caller's thread.
+    EXPECT_EQ(BuzzerServedByWorker(), c.buzzer_event);
+  }
+}
+
+TEST_F(WorkersTest, ResetEndsTheWorkersOnlyAfterTheSoundInProgress) {
+  StartWorkers();
+  faults.HoldNext(Call::kDeviceOpen);
+  LSCHwBuzzer(1);
+  ASSERT_TRUE(faults.WaitHeld());
+  std::thread reset([] { ResetDriverState(); });
+  faults.Release();
+  reset.join();
+  EXPECT_EQ(Requests(), 2u) << "stop and sound were both sent before the worker ended";
+  EXPECT_EQ(g_state.BuzzerEvent, platform::kNullHandle);
+  EXPECT_FALSE(g_workers_started);
+
+  // The next start makes fresh workers.
+  StartWorkers();
+  EXPECT_EQ(faults.Count(Call::kCreateThread), 4);
+  EXPECT_TRUE(BuzzerServedByWorker());
+}
+
+}  // namespace
+}  // namespace vyn::test

@@ -1,0 +1,40 @@
+// A configuration builder for the decode tests: starts all zero (every slot
+// off, every window 0..0) and sets only what a case names.
+#pragma once
+
+#include <cstdint>
+
+#include "VynHw.h"
+
+namespace vyn::test {
+
+class Config {
+ public:
+  Config& On(int slot) {
+    record_.EnableFlags |= 1u << slot;
+    return *this;
+  }
+  Config& Window(int slot, uint8_t min_length, uint8_t max_length) {
+    record_.Slot[slot].MinLength = min_length;
+    record_.Slot[slot].MaxLength = max_length;
+    return *this;
+  }
+  Config& Option(int slot, uint8_t value) {
+    record_.Slot[slot].Option = value;
+    return *this;
+  }
+  Config& Verify(int slot, uint8_t value) {
+    record_.Slot[slot].CheckVerify = value;
+    return *this;
+  }
+  Config& Transmit(int slot, uint8_t value) {
+    record_.Slot[slot].CheckTransmit = value;
+    return *this;
+  }
+  const LscConfiguration& record() const { return record_; }
+
+ private:
+  LscConfiguration record_{};
+};
+
+}  // namespace vyn::test
