@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "board/map_io.h"
+#include "board/power_lines.h"
 #include "support/engine_test.h"
 #include "support/fault_plan.h"
 
@@ -201,6 +203,30 @@ TEST_F(NegotiationTest, ExportRefusesWhileTheEngineIsNotWorking) {
     EXPECT_EQ(counts.Count(call), 0) << platform::CallName(call);
   }
   EXPECT_EQ(engine().counts().packets, 0u);
+}
+
+// The whole road: the power sequence powers the engine through the board, and
+// every power-on finds it at 9600 again.
+using PowerSequenceTest = SimTest;
+
+TEST_F(PowerSequenceTest, EngineIsNegotiatedAfterEveryPowerOn) {
+  ASSERT_TRUE(InitMapIo());
+  for (int power_on = 1; power_on <= 2; ++power_on) {
+    SCOPED_TRACE(power_on);
+    MdlPowerOn();
+    ASSERT_TRUE(terminal().engine().powered());
+    const EventWatch events;
+    EXPECT_TRUE(NegotiateBaudrate());
+    EXPECT_EQ(events.Records(), (std::vector<EventRecord>{Event(4147), Event(4148, 0, 0)}));
+    ASSERT_TRUE(SerSetBaudrate(kBaud115200));
+    uint32_t length = 0;
+    GetFirmwareVersion(g_state.ModuleRevision, &length);
+    EXPECT_EQ(length, EngineScenario{}.revision.size());
+    MdlPowerOff();
+    SerResetBaudrate();  // as the power-down does
+    EXPECT_FALSE(terminal().engine().powered());
+  }
+  EXPECT_EQ(terminal().engine().counts().power_ons, 2u);
 }
 
 }  // namespace
