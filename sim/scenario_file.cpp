@@ -57,9 +57,9 @@ bool ParseBool(std::string_view value, bool* out, std::string* error) {
     const char* text;
     bool value;
   };
-  static constexpr Spelling kSpellings[] = {{"yes", true}, {"no", false},  {"true", true},
-                                            {"false", false}, {"on", true}, {"off", false},
-                                            {"1", true},   {"0", false}};
+  static constexpr Spelling kSpellings[] = {{"yes", true},    {"no", false}, {"true", true},
+                                            {"false", false}, {"on", true},  {"off", false},
+                                            {"1", true},      {"0", false}};
   const std::string folded = Fold(value);
   for (const Spelling& spelling : kSpellings) {
     if (folded == spelling.text) {
@@ -79,7 +79,8 @@ bool ParseNumber(std::string_view value, uint64_t largest, uint64_t* out, std::s
     digits.remove_prefix(2);
   }
   uint64_t number = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
+  const auto [end, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
     return Fail(error, "expected a number, not '" + std::string(value) + "'");
   }
@@ -100,8 +101,7 @@ bool ParseInteger(std::string_view value, T* out, std::string* error, uint64_t l
   return true;
 }
 
-bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns,
-                   std::string* error) {
+bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, std::string* error) {
   uint64_t count = 0;
   if (!ParseNumber(value, UINT64_MAX / unit_ns, &count, error)) return false;
   *out_ns = count * unit_ns;
@@ -231,13 +231,17 @@ constexpr Key kKeys[] = {
        return ParseDuration(v, kNsPerMs, &s.start_time_ns, e);
      }},
     {"terminal", "platform_id",
-     [](std::string_view v, Scenario& s, std::string* e) { return ParseInteger(v, &s.platform_id, e); }},
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseInteger(v, &s.platform_id, e);
+     }},
     {"terminal", "control_driver_present",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.control_driver_present, e);
      }},
     {"terminal", "echo_debug",
-     [](std::string_view v, Scenario& s, std::string* e) { return ParseBool(v, &s.echo_debug, e); }},
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.echo_debug, e);
+     }},
 
     {"engine", "revision",
      [](std::string_view v, Scenario& s, std::string* e) {

@@ -386,7 +386,9 @@ namespace {
 Scenario ProcessScenario() {
   std::vector<std::string> errors;
   Scenario scenario = ScenarioFromSettings(platform::ProcessSettings(), &errors);
-  for (const std::string& error : errors) std::fprintf(stderr, "vynhw: scenario %s\n", error.c_str());
+  for (const std::string& error : errors) {
+    std::fprintf(stderr, "vynhw: scenario %s\n", error.c_str());
+  }
   return scenario;
 }
 

@@ -14,7 +14,7 @@ auto Find(const Map& map, uint8_t key) -> std::optional<typename Map::mapped_typ
 }  // namespace
 
 std::vector<HeldParameters::Setting> HeldParameters::ParseNormal(const uint8_t* data,
-                                                                size_t count) {
+                                                                 size_t count) {
   std::vector<Setting> settings;
   size_t i = 0;
   while (i < count) {

@@ -127,10 +127,9 @@ EngineCounts ScanEngine::counts() const {
 }
 
 uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const {
-  return static_cast<uint32_t>(
-      std::count_if(received_.begin(), received_.end(), [opcode](const ReceivedPacket& p) {
-        return p.checksum_ok && p.bytes[kOpcodeAt] == opcode;
-      }));
+  return static_cast<uint32_t>(std::count_if(
+      received_.begin(), received_.end(),
+      [opcode](const ReceivedPacket& p) { return p.checksum_ok && p.bytes[kOpcodeAt] == opcode; }));
 }
 
 // ---- Packets ----
@@ -234,8 +233,8 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
   }
   std::vector<uint8_t> text(std::min(static_cast<size_t>(wanted), kLongestRevision));
   for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<uint8_t>(revision.empty() ? kEmptyRevisionFill
-                                                     : revision[i % revision.size()]);
+    text[i] =
+        static_cast<uint8_t>(revision.empty() ? kEmptyRevisionFill : revision[i % revision.size()]);
   }
   return text;
 }

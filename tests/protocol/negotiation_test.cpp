@@ -68,8 +68,8 @@ TEST_F(NegotiationTest, EngineAlreadyAt115200IsRecognisedByItsRevision) {
   Start(scenario);
   const EventWatch events;
   EXPECT_TRUE(NegotiateBaudrate());
-  EXPECT_EQ(events.Records(), (std::vector<EventRecord>{Event(4147), Event(4153), Event(4154),
-                                                        Event(4148, 0, 0)}));
+  EXPECT_EQ(events.Records(),
+            (std::vector<EventRecord>{Event(4147), Event(4153), Event(4154), Event(4148, 0, 0)}));
   EXPECT_EQ(debug_lines(), Lines{kFwOk});
   EXPECT_EQ(g_state.BaudRate, kBaud115200);
   EXPECT_EQ(g_state.ModuleRevisionLength, 0u) << "the probe's revision is not stored";

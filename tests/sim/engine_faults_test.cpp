@@ -124,9 +124,9 @@ TEST_F(EngineFaultsTest, FallsBackTo9600AfterTheChosenEvent) {
     FallBack fall_back;
     std::vector<Bytes> answered_at_115200;  // the last of these triggers it
   };
-  for (const Case& c :
-       {Case{FallBack::AfterPackets(2), {kParameterSend, kRevisionRequest}},
-        Case{FallBack::AfterRevisionRequest(), {kParameterSend, kParameterSend, kRevisionRequest}}}) {
+  for (const Case& c : {Case{FallBack::AfterPackets(2), {kParameterSend, kRevisionRequest}},
+                        Case{FallBack::AfterRevisionRequest(),
+                             {kParameterSend, kParameterSend, kRevisionRequest}}}) {
     SCOPED_TRACE(static_cast<int>(c.fall_back.when));
     Start();
     MoveTo115200();

@@ -1,5 +1,4 @@
 #include "sim/scenario_file.h"
-#include "sim/virtual_clock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "sim/virtual_clock.h"
 
 namespace vyn::test {
 namespace {
@@ -121,7 +122,8 @@ TEST(ScenarioFile, ErrorsNameTheirLine) {
       {"[engine]\njust words\n", {"line 2: expected key = value"}},
       {"[engine.faults]\n\n# c\nsilent = maybe\n",
        {"line 4: silent: expected yes or no, not 'maybe'"}},
-      {"[engine]\ncts_latency_us = 12x\n", {"line 2: cts_latency_us: expected a number, not '12x'"}},
+      {"[engine]\ncts_latency_us = 12x\n",
+       {"line 2: cts_latency_us: expected a number, not '12x'"}},
       {"[engine.faults]\nrevision_length = 252\n",
        {"line 2: revision_length: number 252 is above 251"}},
       {"[engine.faults]\nrefusal_reply = 04 D1 00\n",
@@ -150,8 +152,8 @@ TEST(ScenarioFile, ErrorsNameTheirLine) {
 
 TEST(ScenarioFile, LinesThatAreRightApplyBesideErrors) {
   Errors errors;
-  const sim::Scenario s =
-      Parse("[engine]\nrevison = x\nstarts_at_115200 = yes\n[engine.faults]\nno_cts = yes\n", &errors);
+  const sim::Scenario s = Parse(
+      "[engine]\nrevison = x\nstarts_at_115200 = yes\n[engine.faults]\nno_cts = yes\n", &errors);
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_TRUE(s.engine.starts_at_115200);
   EXPECT_TRUE(s.engine.faults.no_cts);
