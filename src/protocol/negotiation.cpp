@@ -74,6 +74,12 @@ bool NegotiateBaudrate() {
   return false;
 }
 
+bool ChangeToWorkingSpeed() {
+  if (NegotiateBaudrate() && SerSetBaudrate(kBaud115200)) return true;
+  DebugMessage("Excep@K,1,[VYN] changing baudrate failed\r\n");
+  return false;
+}
+
 }  // namespace vyn
 
 using vyn::g_state;

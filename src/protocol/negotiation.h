@@ -18,4 +18,8 @@ bool GetFirmwareVersion(uint8_t* destination, uint32_t* length);
 // acknowledged the port is still at 9600, and the caller moves it.
 bool NegotiateBaudrate();
 
+// NegotiateBaudrate, then the port to 115200. Prints "changing baudrate
+// failed" itself when either step fails.
+bool ChangeToWorkingSpeed();
+
 }  // namespace vyn

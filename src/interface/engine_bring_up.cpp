@@ -1,0 +1,36 @@
+#include "interface/engine_bring_up.h"
+
+#include "board/power_lines.h"
+#include "config/command_table.h"
+#include "interface/debug_message.h"
+#include "interface/driver_state.h"
+#include "protocol/negotiation.h"
+#include "protocol/upload.h"
+#include "serial/serial_port.h"
+
+namespace vyn {
+
+bool MdlBringUp() {
+  MdlPowerOn();
+  SerPurgeRx();
+  // An earlier bring-up left the port at the working speed; no power-down
+  // has happened since.
+  const bool at_speed = g_state.BaudRate != kBaud9600 || ChangeToWorkingSpeed();
+
+  const bool first_reading = g_state.ModuleRevisionLength == 0;
+  if (at_speed) GetFirmwareVersion(g_state.ModuleRevision, &g_state.ModuleRevisionLength);
+  if (first_reading && RevisionTakesAltTemplates()) {
+    DebugMessage("Excep@K,1,[VYN] set KR-7720 settings\r\n");
+    ApplyRevisionOverlay();
+  }
+
+  if (at_speed) {
+    if (SendCommandToMdl()) return true;
+    DebugMessage("Excep@K,1,[VYN] send commands failed\r\n");
+  }
+  MdlPowerOff();
+  SerResetBaudrate();
+  return false;
+}
+
+}  // namespace vyn
