@@ -19,6 +19,8 @@
 // - Faults (engine_scenario.h), switchable at any time: silent, no CTS, late
 //   CTS, bad reply checksums, refused parameters, revision text of a chosen
 //   length, falling back to 9600, a focus move never answered.
+// - Reading barcodes while the trigger is pulled, with the faults of a read:
+//   decode_mode.h.
 //
 // The control face (below the inputs) is what tests ask instead of counting
 // bytes: held parameters, every packet received, every reply, counts.
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_mode.h"
 #include "engine_framing.h"
 #include "engine_parameters.h"
 #include "engine_scenario.h"
@@ -124,6 +127,9 @@ class ScanEngine {
   // Packets with a good checksum and this opcode.
   uint32_t ReceivedWithOpcode(uint8_t opcode) const;
 
+  // Reading: every read, what it sent and whether it was acknowledged.
+  const DecodeMode& decode_mode() const { return decode_; }
+
   // Time one byte (start bit, 8 data bits, stop bit) takes at `baud`.
   static uint64_t ByteTimeNs(uint32_t baud);
 
@@ -147,6 +153,11 @@ class ScanEngine {
   void OnSpecialCommand(const std::vector<uint8_t>& packet);
   void OnFocusMove(const std::vector<uint8_t>& packet);
   void OnRevisionRequest(const std::vector<uint8_t>& packet);
+  // Reading (decode_mode.cpp).
+  void StartScan();
+  void EndScan();
+  void FinishScan();
+  void OnHostAck(const std::vector<uint8_t>& packet);
 
   std::vector<uint8_t> RevisionText() const;
   void Acknowledge(uint64_t extra_delay_ns = 0);
@@ -174,6 +185,8 @@ class ScanEngine {
 
   PacketAssembler assembler_;
   HeldParameters held_;
+  DecodeMode decode_;
+  uint64_t scan_timer_ = 0;
   // A speed change that waits for the reply of the packet being handled.
   uint32_t speed_after_reply_ = 0;
   uint64_t next_reply_ns_ = 0;
