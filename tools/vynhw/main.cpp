@@ -12,6 +12,7 @@ namespace {
 constexpr Command kCommands[] = {
     {"info", "start the library and report the terminal, the engine and its revision",
      InfoCommand},
+    {"read", "read barcodes as a caller does and show what the library delivers", ReadCommand},
 };
 
 void PrintUsage(FILE* out) {
