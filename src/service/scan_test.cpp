@@ -54,9 +54,7 @@ void RecordRead(const uint8_t* packet, ScanTestResult* result) {
   }
   const uint8_t length = packet[0];  // never 0: the receive refuses it
   result->Decoded = 1;
-  // The last byte before the checksum, found by the length byte: the count
-  // received is no guide, a length byte of 255 brings in nothing after it.
-  result->TailByte = packet[length - 1];
+  result->TailByte = packet[length - 1];  // the last byte before the checksum
   result->Symbology = static_cast<uint16_t>(symbology);
   result->DataLength = static_cast<uint16_t>(length > kReadFramingBytes ? length - kReadFramingBytes : 0);
   std::memcpy(result->Data, packet + kReadDataOffset,
