@@ -8,6 +8,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace vyn::sim {
 
 namespace {
@@ -17,27 +19,10 @@ constexpr uint64_t kNsPerMs = 1000 * kNsPerUs;
 constexpr uint32_t kLongestRevisionText = 251;
 constexpr size_t kPacketHeaderBytes = 4;
 
-std::string Fold(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
   while (true) {
-    text = Trim(text);
+    text = platform::TrimSpace(text);
     if (text.empty()) return words;
     size_t end = 0;
     while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
@@ -61,7 +46,7 @@ bool ParseBool(std::string_view value, bool* out, std::string* error) {
   static constexpr Spelling kSpellings[] = {{"yes", true},    {"no", false}, {"true", true},
                                             {"false", false}, {"on", true},  {"off", false},
                                             {"1", true},      {"0", false}};
-  const std::string folded = Fold(value);
+  const std::string folded = platform::FoldCase(value);
   for (const Spelling& spelling : kSpellings) {
     if (folded == spelling.text) {
       *out = spelling.value;
@@ -175,7 +160,7 @@ bool ParsePacket(std::string_view value, std::vector<uint8_t>* out, std::string*
 // never | always | only N
 bool ParseOccurrence(std::string_view value, engine::Occurrence* out, std::string* error) {
   const std::vector<std::string_view> words = Words(value);
-  const std::string first = words.empty() ? "" : Fold(words[0]);
+  const std::string first = words.empty() ? "" : platform::FoldCase(words[0]);
   if (words.size() == 1 && first == "never") {
     *out = engine::Occurrence::Never();
     return true;
@@ -197,7 +182,7 @@ bool ParseOccurrence(std::string_view value, engine::Occurrence* out, std::strin
 // never | after N packets | after revision request
 bool ParseFallBack(std::string_view value, engine::FallBack* out, std::string* error) {
   std::vector<std::string> words;
-  for (std::string_view word : Words(value)) words.push_back(Fold(word));
+  for (std::string_view word : Words(value)) words.push_back(platform::FoldCase(word));
   if (words == std::vector<std::string>{"never"}) {
     *out = engine::FallBack::Never();
     return true;
@@ -218,12 +203,12 @@ bool ParseFallBack(std::string_view value, engine::FallBack* out, std::string* e
 
 // The first blank-separated word of `text`, taken off it.
 std::string_view TakeWord(std::string_view* text) {
-  *text = Trim(*text);
+  *text = platform::TrimSpace(*text);
   size_t end = 0;
   while (end < text->size() && !std::isspace(static_cast<unsigned char>((*text)[end]))) ++end;
   const std::string_view word = text->substr(0, end);
   text->remove_prefix(end);
-  *text = Trim(*text);
+  *text = platform::TrimSpace(*text);
   return word;
 }
 
@@ -231,7 +216,7 @@ std::string_view TakeWord(std::string_view* text) {
 bool ParseScanTestRead(std::string_view value, engine::ScanTestRead* out, std::string* error) {
   std::string_view rest = value;
   const std::string_view first = TakeWord(&rest);
-  if (Fold(first) == "no-read") {
+  if (platform::FoldCase(first) == "no-read") {
     if (!rest.empty()) return Fail(error, "nothing may follow no-read");
     *out = engine::ScanTestRead::NoRead();
     return true;
@@ -239,7 +224,7 @@ bool ParseScanTestRead(std::string_view value, engine::ScanTestRead* out, std::s
   engine::ScanTestRead read;
   if (!ParseInteger(first, &read.code_type, error)) return false;
   std::string_view after_tail = rest;
-  if (Fold(TakeWord(&after_tail)) == "tail") {
+  if (platform::FoldCase(TakeWord(&after_tail)) == "tail") {
     if (!ParseInteger(TakeWord(&after_tail), &read.trailing, error)) return false;
     rest = after_tail;
   }
@@ -488,7 +473,7 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
   int line_number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
+    const std::string_view line = platform::TrimSpace(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++line_number;
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
@@ -498,13 +483,13 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
         section_known = false;
         continue;
       }
-      section = Fold(Trim(line.substr(1, line.size() - 2)));
+      section = platform::FoldCase(platform::TrimSpace(line.substr(1, line.size() - 2)));
       section_known = KnownSection(section);
       if (!section_known) report(line_number, "unknown section [" + section + "]");
       continue;
     }
     const size_t equals = line.find('=');
-    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+    if (equals == std::string_view::npos || platform::TrimSpace(line.substr(0, equals)).empty()) {
       report(line_number, "expected key = value");
       continue;
     }
@@ -513,8 +498,8 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
       continue;
     }
     if (!section_known) continue;  // its section was reported already
-    const std::string name = Fold(Trim(line.substr(0, equals)));
-    const std::string_view value = Trim(line.substr(equals + 1));
+    const std::string name = platform::FoldCase(platform::TrimSpace(line.substr(0, equals)));
+    const std::string_view value = platform::TrimSpace(line.substr(equals + 1));
     std::string error;
     if (const Key* key = FindKey(section, name)) {
       if (!key->apply(value, *scenario, &error)) report(line_number, name + ": " + error);

@@ -6,22 +6,13 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/text.h"
+
 namespace vyn::platform {
 
 namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
-
-std::string Fold(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-bool Quoted(std::string_view text) {
-  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
-}
 
 // A decimal or 0x-hexadecimal number of 32 bits, nothing else.
 std::optional<uint32_t> ParseDword(std::string_view text) {
@@ -88,9 +79,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 void RegistryStore::Put(const std::string& key, const std::string& name, Value value) {
-  const std::string folded = Fold(key);
+  const std::string folded = FoldCase(key);
   std::lock_guard lock(mutex_);
-  keys_[folded][Fold(name)] = std::move(value);
+  keys_[folded][FoldCase(name)] = std::move(value);
   // Every key above a value exists too, as keys on the terminal do.
   for (size_t cut = folded.rfind('\\'); cut != std::string::npos && cut > 0;
        cut = folded.rfind('\\', cut - 1)) {
@@ -109,13 +100,13 @@ void RegistryStore::SetString(const std::string& key, const std::string& name,
 
 void RegistryStore::Remove(const std::string& key, const std::string& name) {
   std::lock_guard lock(mutex_);
-  auto it = keys_.find(Fold(key));
-  if (it != keys_.end()) it->second.erase(Fold(name));
+  auto it = keys_.find(FoldCase(key));
+  if (it != keys_.end()) it->second.erase(FoldCase(name));
 }
 
 void RegistryStore::CreateKey(const std::string& key) {
   std::lock_guard lock(mutex_);
-  keys_[Fold(key)];
+  keys_[FoldCase(key)];
 }
 
 void RegistryStore::Load(const Settings& settings) {
@@ -125,7 +116,7 @@ void RegistryStore::Load(const Settings& settings) {
     const size_t last = path.rfind('\\');
     const std::string key = last == std::string::npos ? "" : path.substr(0, last);
     const std::string name = last == std::string::npos ? path : path.substr(last + 1);
-    if (Quoted(written)) {
+    if (IsQuoted(written)) {
       SetString(key, name, Utf8ToUtf16(std::string_view(written).substr(1, written.size() - 2)));
     } else if (const std::optional<uint32_t> number = ParseDword(written)) {
       SetDword(key, name, *number);
@@ -136,7 +127,7 @@ void RegistryStore::Load(const Settings& settings) {
 }
 
 Handle RegistryStore::OpenKey(const char* path) {
-  const std::string folded = Fold(path);
+  const std::string folded = FoldCase(path);
   std::lock_guard lock(mutex_);
   if (keys_.count(folded) == 0) return kNullHandle;
   const Handle handle = next_handle_++;
@@ -150,7 +141,7 @@ bool RegistryStore::Find(Handle key, const char* name, Value* value) const {
   if (open == open_.end()) return false;
   auto values = keys_.find(open->second);
   if (values == keys_.end()) return false;
-  auto found = values->second.find(Fold(name));
+  auto found = values->second.find(FoldCase(name));
   if (found == values->second.end()) return false;
   *value = found->second;
   return true;
