@@ -24,7 +24,8 @@ int32_t E2pRead(uint32_t offset, uint32_t reserved, uint8_t* buffer, uint32_t co
 // File names on the terminal compare without regard to case.
 bool SameFileName(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b))) {
       return false;
     }
   }

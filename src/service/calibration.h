@@ -15,8 +15,8 @@ namespace vyn {
 inline constexpr uint8_t kCalibrationSubCommand = 0xF1;
 // Special command 0xF1 with v = 1 to enter and 0 to leave calibration mode,
 // in the last byte; without its checksum.
-inline constexpr uint8_t CalibrationModePacket[] = {0x08, 0xC6, 0x00, 0x00,
-                                                    0xFF, 0x4F, kCalibrationSubCommand, 0x00};
+inline constexpr uint8_t CalibrationModePacket[] = {
+    0x08, 0xC6, 0x00, 0x00, 0xFF, 0x4F, kCalibrationSubCommand, 0x00};
 inline constexpr uint32_t kCalibrationModeOffset = 7;
 
 // How long a result read waits for the length byte.

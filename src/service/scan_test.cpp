@@ -56,7 +56,8 @@ void RecordRead(const uint8_t* packet, ScanTestResult* result) {
   result->Decoded = 1;
   result->TailByte = packet[length - 1];  // the last byte before the checksum
   result->Symbology = static_cast<uint16_t>(symbology);
-  result->DataLength = static_cast<uint16_t>(length > kReadFramingBytes ? length - kReadFramingBytes : 0);
+  result->DataLength =
+      static_cast<uint16_t>(length > kReadFramingBytes ? length - kReadFramingBytes : 0);
   std::memcpy(result->Data, packet + kReadDataOffset,
               std::min<uint32_t>(result->DataLength, kScanTestDataBytes));
 }

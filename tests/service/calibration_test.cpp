@@ -1,13 +1,14 @@
 // Laser calibration through its exports, against the engine model's
 // calibration mode: the mode packets, the trigger, the result words and the
 // operator prompt.
+#include "service/calibration.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "service/calibration.h"
 #include "service_fixture.h"
 
 namespace vyn::test {

@@ -1,6 +1,8 @@
 // The EEPROM parameters through their exports, against the simulated EEPROM
 // library: results, the caller's buffer, the event records of the swing read
 // and the load and release of the library per request.
+#include "service/eeprom_params.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "VynHw.h"
-#include "service/eeprom_params.h"
 #include "support/event_records.h"
 #include "support/fault_plan.h"
 #include "support/sim_test.h"
@@ -81,12 +82,18 @@ TEST_F(EepromParamsTest, SwingReadFailuresReport8AndLeaveTheirRecords) {
     int frees;
   };
   const Case kCases[] = {
-      {"library absent", [](sim::EepromScenario& e) { e.present = false; },
-       {Event(4133, t), Event(4134, t, 3)}, 0},
-      {"entry point missing", [](sim::EepromScenario& e) { e.entry_point = false; },
-       {Event(4133, t), Event(4134, t, 2), Event(4134, t, 3)}, 1},
-      {"read error 5", [](sim::EepromScenario& e) { e.read_error = 5; },
-       {Event(4133, t), Event(4134, t, 1, 5), Event(4134, t, 2), Event(4134, t, 3)}, 1},
+      {"library absent",
+       [](sim::EepromScenario& e) { e.present = false; },
+       {Event(4133, t), Event(4134, t, 3)},
+       0},
+      {"entry point missing",
+       [](sim::EepromScenario& e) { e.entry_point = false; },
+       {Event(4133, t), Event(4134, t, 2), Event(4134, t, 3)},
+       1},
+      {"read error 5",
+       [](sim::EepromScenario& e) { e.read_error = 5; },
+       {Event(4133, t), Event(4134, t, 1, 5), Event(4134, t, 2), Event(4134, t, 3)},
+       1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

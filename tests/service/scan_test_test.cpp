@@ -1,6 +1,8 @@
 // The scan test through its export, against the engine model's scan-test
 // mode: the mode word, the packets and their pauses, the records, the early
 // end and the operator prompts.
+#include "service/scan_test.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "service/scan_test.h"
 #include "service_fixture.h"
 
 namespace vyn::test {
@@ -49,7 +50,8 @@ bool SameRecord(const ScanTestResult& a, const ScanTestResult& b) {
 class ScanTestTest : public ServiceTest {
  protected:
   // A terminal whose engine reports these reads once each, then falls silent.
-  void StartWithReads(std::vector<ScanTestRead> reads, uint32_t platform_id = platform::kPlatformWindowsCe) {
+  void StartWithReads(std::vector<ScanTestRead> reads,
+                      uint32_t platform_id = platform::kPlatformWindowsCe) {
     sim::Scenario scenario;
     scenario.platform_id = platform_id;
     scenario.engine.scan_test.reads = std::move(reads);
@@ -59,7 +61,8 @@ class ScanTestTest : public ServiceTest {
 
   std::vector<Bytes> PacketBytes() {
     std::vector<Bytes> packets;
-    for (const engine::ReceivedPacket& packet : PacketsSinceStart()) packets.push_back(packet.bytes);
+    for (const engine::ReceivedPacket& packet : PacketsSinceStart())
+      packets.push_back(packet.bytes);
     return packets;
   }
 };
@@ -71,10 +74,14 @@ TEST_F(ScanTestTest, ModeWordChoosesTheSelectorOrIsRefusedWithNothingSent) {
     uint8_t b;  // the select packet's last byte when accepted
   };
   const Case kCases[] = {
-      {0x102, LscResultSuccess, 0x01},        {0x802, LscResultSuccess, 0x80},
-      {0x402, LscResultSuccess, 0x08},        {0xABCD01F2, LscResultSuccess, 0x01},  // other bits ignored
-      {0x902, LscResultInvalidSelector, 0},   {0x002, LscResultInvalidSelector, 0},
-      {0x103, LscResultInvalidSelector, 0},   {0x100, LscResultInvalidSelector, 0},
+      {0x102, LscResultSuccess, 0x01},
+      {0x802, LscResultSuccess, 0x80},
+      {0x402, LscResultSuccess, 0x08},
+      {0xABCD01F2, LscResultSuccess, 0x01},  // other bits ignored
+      {0x902, LscResultInvalidSelector, 0},
+      {0x002, LscResultInvalidSelector, 0},
+      {0x103, LscResultInvalidSelector, 0},
+      {0x100, LscResultInvalidSelector, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);

@@ -44,8 +44,7 @@ class ServiceTest : public SimTest {
     const uint32_t offset = pulled ? sim::kGpioClearDataOut : sim::kGpioSetDataOut;
     for (const sim::RegisterAccess& write : terminal().board().Writes()) {
       if (write.time_ns >= started_ns_ && write.base == sim::kControlGpioBase &&
-          write.offset == offset &&
-          (write.value & kTriggerLineBit) != 0) {
+          write.offset == offset && (write.value & kTriggerLineBit) != 0) {
         times.push_back(write.time_ns);
       }
     }

@@ -27,7 +27,8 @@ class EepromLibraryTest : public SimTest {
 
 TEST_F(EepromLibraryTest, TheEntryPointReadsTheContents) {
   sim::Scenario scenario;
-  for (uint32_t i = 0; i < sim::kEepromBytes; ++i) scenario.eeprom.contents[i] = static_cast<uint8_t>(i);
+  for (uint32_t i = 0; i < sim::kEepromBytes; ++i)
+    scenario.eeprom.contents[i] = static_cast<uint8_t>(i);
   StartTerminal(scenario);
   os::Handle library = os::kNullHandle;
   const EepromReadFunction read = LoadEntryPoint(&library);

@@ -57,8 +57,8 @@ class ServiceCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("vynhw-tool-" + std::to_string(getpid()) + "-" + info->name());
+    folder_ =
+        fs::temp_directory_path() / ("vynhw-tool-" + std::to_string(getpid()) + "-" + info->name());
     fs::create_directories(folder_);
     scenario_ = Write("bench.scn", kScenario);
   }
@@ -97,7 +97,8 @@ TEST_F(ServiceCommandsTest, ScanTestShowsOneRowPerRecord) {
   EXPECT_THAT(text.out, HasSubstr("LSCHwScanTest:  0 (mode 0x202, 4 records)\n"));
   const std::vector<std::string> lines = text.Lines();
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_THAT(lines[lines.size() - 4], HasSubstr("yes      0x0003     0x0D  13      4901234567894"));
+  EXPECT_THAT(lines[lines.size() - 4],
+              HasSubstr("yes      0x0003     0x0D  13      4901234567894"));
   EXPECT_THAT(lines[lines.size() - 3], HasSubstr("  1  no"));
   EXPECT_THAT(lines[lines.size() - 2], HasSubstr("0x0008     0x00  3       AB\\x01"));
   EXPECT_THAT(lines[lines.size() - 1], HasSubstr("  3  no")) << "the fourth read never came";

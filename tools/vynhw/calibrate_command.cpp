@@ -19,7 +19,8 @@ constexpr size_t kWords = sizeof(CalibResult::Word) / sizeof(CalibResult::Word[0
 
 std::vector<OptionSpec> CalibrateOptions() {
   std::vector<OptionSpec> options = SessionOptions();
-  options.push_back({"polls", true, "N         result calls before giving up, each about 10 ms (default 100)"});
+  options.push_back(
+      {"polls", true, "N         result calls before giving up, each about 10 ms (default 100)"});
   options.push_back({"json", false, "           one JSON object instead of text"});
   options.push_back({"help", false, "           this text"});
   return options;

@@ -33,7 +33,8 @@ constexpr const char* kDemoScenario =
 
 std::vector<OptionSpec> ScanTestOptions() {
   std::vector<OptionSpec> options = SessionOptions();
-  options.push_back({"selector", true, "N      selector 1..8 (default 1); others are passed on and refused"});
+  options.push_back(
+      {"selector", true, "N      selector 1..8 (default 1); others are passed on and refused"});
   options.push_back({"count", true, "N         read records to collect, 0..1000 (default 3)"});
   options.push_back({"json", false, "           one JSON object instead of text"});
   options.push_back({"help", false, "           this text"});
@@ -70,7 +71,8 @@ std::string Printable(const std::string& bytes) {
 }
 
 bool SettingsNameAScenario() {
-  const std::optional<std::string> file = platform::ProcessSettings().Get(sim::kScenarioSettingsKey);
+  const std::optional<std::string> file =
+      platform::ProcessSettings().Get(sim::kScenarioSettingsKey);
   return file && !file->empty();
 }
 
