@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "service_scenario.h"
+
 namespace vyn::engine {
 
 inline constexpr uint32_t kEngineBaud9600 = 9600;
@@ -85,6 +87,9 @@ struct EngineScenario {
   // The focus-move command with time t is acknowledged after this share of
   // t x 100 ms, on top of the reply latency.
   uint32_t focus_reply_percent = 50;
+  // What the engine reports in its scan-test and calibration modes.
+  ScanTestScenario scan_test;
+  CalibrationScenario calibration;
 
   EngineFaults faults;
 };

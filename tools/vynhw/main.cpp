@@ -12,6 +12,9 @@ namespace {
 constexpr Command kCommands[] = {
     {"info", "start the library and report the terminal, the engine and its revision",
      InfoCommand},
+    {"scantest", "run one scan test and show its read records", ScanTestCommand},
+    {"calibrate", "run one laser calibration and show its twelve values", CalibrateCommand},
+    {"eeprom", "read the EEPROM-held swing parameters and model flag", EepromCommand},
 };
 
 void PrintUsage(FILE* out) {
