@@ -221,6 +221,8 @@ void DecodeMode::PowerOff() {
 
 void ScanEngine::StartScan() {
   CancelTimer(std::exchange(scan_timer_, 0));
+  // In a service mode the pull is the mode's; it reports in its own packets.
+  if (scan_test_.active() || calibration_.active()) return;
   scan_timer_ = After(scenario_.scan_time_ns, [this] {
     scan_timer_ = 0;
     FinishScan();

@@ -5,7 +5,9 @@
 // What it models:
 // - One read per pull. The scan ends the scenario's scan time after the
 //   pull; a release or a power-off before then ends the read unfinished:
-//   nothing is sent and the barcode stays next.
+//   nothing is sent and the barcode stays next. In the scan-test and
+//   calibration modes a pull is no read: those modes report in packets of
+//   their own.
 // - The decode-data packet: length L = 13 + data length, opcode 0xF3,
 //   source 0, status 0, the code type, the data, the 8-byte tail, the
 //   checksum. The invalid-interrupt packet is 05 F3 00 00 E1 FE 27.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "service_scenario.h"
+
 namespace vyn::engine {
 
 inline constexpr uint32_t kEngineBaud9600 = 9600;
@@ -121,6 +123,9 @@ struct EngineScenario {
   // The focus-move command with time t is acknowledged after this share of
   // t x 100 ms, on top of the reply latency.
   uint32_t focus_reply_percent = 50;
+  // What the engine reports in its scan-test and calibration modes.
+  ScanTestScenario scan_test;
+  CalibrationScenario calibration;
 
   // Reading (decode_mode.h): from the trigger pull to the decode packet.
   uint64_t scan_time_ns = 100'000'000;

@@ -87,14 +87,16 @@ void ScanEngine::OnPower(bool on) {
     wire_.SetBaud(baud_);
   }
   UpdateCts();
+  UpdateServiceModes();
 }
 
 void ScanEngine::OnTrigger(bool pulled) {
   if (pulled == trigger_pulled_) return;
   trigger_pulled_ = pulled;
+  if (pulled && powered_) ++counts_.trigger_pulls;
+  UpdateServiceModes();
   if (!powered_) return;
   if (pulled) {
-    ++counts_.trigger_pulls;
     StartScan();
   } else {
     EndScan();
@@ -127,6 +129,7 @@ void ScanEngine::SetFaults(const EngineFaults& faults) {
   parameter_sends_since_faults_ = 0;
   packets_since_faults_ = 0;
   UpdateCts();
+  UpdateServiceModes();
 }
 
 EngineCounts ScanEngine::counts() const {
@@ -168,6 +171,7 @@ void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
       break;
     }
   }
+  UpdateServiceModes();
   // A speed change that no reply took with it waits for the replies queued
   // before, then for the line to be quiet.
   if (speed_after_reply_ != 0) {
@@ -255,6 +259,12 @@ void ScanEngine::Record(std::vector<Entry>& record, Entry entry) {
   } else {
     ++counts_.unrecorded;
   }
+}
+
+void ScanEngine::UpdateServiceModes() {
+  const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
+  scan_test_.Update(held_, scanning);
+  calibration_.Update(held_, scanning);
 }
 
 // ---- Replies ----

@@ -16,6 +16,8 @@
 //   speed parameter moves the engine to 115200 once the acknowledgement has
 //   left the line; the revision request is answered with the revision text;
 //   the focus-move command is acknowledged within its time.
+// - Service modes (scan_test_mode.h, calibration_mode.h): while the trigger
+//   is pulled they report reads or calibration results on their own.
 // - Faults (engine_scenario.h), switchable at any time: silent, no CTS, late
 //   CTS, bad reply checksums, refused parameters, revision text of a chosen
 //   length, falling back to 9600, a focus move never answered.
@@ -32,13 +34,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "calibration_mode.h"
 #include "decode_mode.h"
 #include "engine_framing.h"
+#include "engine_mode.h"
 #include "engine_parameters.h"
 #include "engine_scenario.h"
 #include "engine_wire.h"
+#include "scan_test_mode.h"
 
 namespace vyn::engine {
 
@@ -84,10 +90,10 @@ struct EngineCounts {
   uint32_t unrecorded = 0;     // packets and replies beyond kRecordLimit
 };
 
-class ScanEngine {
+class ScanEngine : private ModeHost {
  public:
   ScanEngine(EngineWire& wire, const EngineScenario& scenario);
-  ~ScanEngine();
+  ~ScanEngine() override;
   ScanEngine(const ScanEngine&) = delete;
   ScanEngine& operator=(const ScanEngine&) = delete;
 
@@ -119,6 +125,9 @@ class ScanEngine {
   std::optional<std::vector<uint8_t>> SpecialArguments(uint8_t sub_command) const {
     return held_.SpecialArguments(sub_command);
   }
+
+  const ScanTestMode& scan_test() const { return scan_test_; }
+  const CalibrationMode& calibration() const { return calibration_; }
 
   // Every whole packet received, good or bad, and every reply, in order.
   const std::vector<ReceivedPacket>& received() const { return received_; }
@@ -170,6 +179,15 @@ class ScanEngine {
   template <typename Entry>
   void Record(std::vector<Entry>& record, Entry entry);
 
+  // Tells the service modes what changed: held parameters, trigger, power.
+  void UpdateServiceModes();
+  // ModeHost
+  uint64_t StartModeTimer(uint64_t delay_ns, std::function<void()> action) override {
+    return After(delay_ns, std::move(action));
+  }
+  void StopModeTimer(uint64_t token) override { CancelTimer(token); }
+  void SendOwnPacket(const std::vector<uint8_t>& packet) override { Reply(packet); }
+
   uint64_t After(uint64_t delay_ns, std::function<void()> action);
   void CancelTimer(uint64_t token);
   void CancelTimers();
@@ -204,6 +222,10 @@ class ScanEngine {
 
   uint64_t next_token_ = 1;
   std::map<uint64_t, EngineWire::TimerId> timers_;  // token -> wire id
+
+  // After the scenario they read from.
+  ScanTestMode scan_test_{*this, scenario_.scan_test};
+  CalibrationMode calibration_{*this, scenario_.calibration};
 };
 
 }  // namespace vyn::engine
