@@ -12,6 +12,7 @@
 #include "interface/driver_state.h"
 #include "platform/os.h"
 #include "serial/serial_port.h"
+#include "serial/serial_timing.h"
 #include "serial/transfer.h"
 
 namespace vyn {
@@ -96,8 +97,10 @@ void EndTransmission(uint8_t* reply) {
 }
 
 // Steps 17 to 19: the s-mode command at 9600 on a reopened port, then the
-// engine off. It starts again at 9600, and the port's speed says so too,
-// also when setting 9600 failed here.
+// engine off. The command is given the time to leave the port first: closing
+// the port and cutting the supply at once would lose it on the line. The
+// engine starts again at 9600, and the port's speed says so too, also when
+// setting 9600 failed here.
 void ReturnToNormalMode() {
   SerClose();
   os::Sleep(kPortReopenMs);
@@ -105,6 +108,7 @@ void ReturnToNormalMode() {
   LogUnless(SerSetBaudrate(kBaud9600), kDownloadSpeed9600AfterFailed);
   SerPurgeRx();
   LogUnless(SendCommand(kSModeCommand), kDownloadSModeNotWritten);
+  PreciseWait(ClearRtsWaitUnits(sizeof kSModeCommand));
   SerClose();
   MdlPowerOff();
   SerResetBaudrate();
