@@ -159,5 +159,116 @@ TEST_F(LifecycleTest, PowerUpSucceedingAtTheThirdBringUp) {
   EXPECT_EQ(engine().baud(), 115200u);
 }
 
+TEST_F(LifecycleTest, InitSetsTheStartUpDefaults) {
+  g_state.ReadTwiceMode = 1;
+  g_state.dwDoWpc = 9;
+  ASSERT_EQ(LSCHwInit(), 0);
+  EXPECT_EQ(std::vector<uint32_t>({g_state.dwDoCodabar, g_state.dwDoWpc, g_state.dwDoCode93,
+                                   g_state.dwDoCode128, g_state.dwDoWpcAddonMode,
+                                   g_state.dwDoCharComposeFix}),
+            std::vector<uint32_t>({1, 0, 1, 1, 0, 1}));
+  int32_t mode = -1;
+  LSCHwGetReadTwiceMode(&mode);
+  EXPECT_EQ(mode, 0);
+}
+
+TEST_F(LifecycleTest, RegistryPortLogCoversTheStartUpOnly) {
+  terminal().registry().SetDword(kLaserKey, "PortLog", 2);
+  ASSERT_EQ(LSCHwInit(), 0);
+  int logged = 0;
+  for (const std::string& line : debug_lines()) logged += line.rfind("send:", 0) == 0;
+  EXPECT_GT(logged, 10) << "the bring-up's traffic is on the debugger output";
+  int32_t mode = -1;
+  LSCHwGetPortLog(&mode);
+  EXPECT_EQ(mode, 0);
+  terminal().ClearDebugLines();
+  LscConfiguration configuration = DefaultSettings();
+  configuration.EnableFlags = 0;
+  ASSERT_EQ(LSCHwSetConfiguration(&configuration), 0);
+  EXPECT_TRUE(debug_lines().empty()) << "later traffic is not logged";
+}
+
+TEST_F(LifecycleTest, TriggerIsPulledUnderTheScanLockAndReleased) {
+  ASSERT_EQ(LSCHwInit(), 0);
+  EventWatch events;
+  EXPECT_EQ(LSCHwStartScan(), 0);
+  EXPECT_FALSE(terminal().board().LineHigh(sim::BoardLine::kTrigger)) << "active low";
+  EXPECT_TRUE(engine().trigger_pulled());
+  EXPECT_EQ(LSCHwStopScan(), 0);
+  EXPECT_TRUE(terminal().board().LineHigh(sim::BoardLine::kTrigger));
+  EXPECT_EQ(events.Codes(), (std::vector<uint32_t>{4143, 4145}));
+}
+
+TEST_F(LifecycleTest, DeinitPowersDownAndKeepsTheEventLog) {
+  ASSERT_EQ(LSCHwInit(), 0);
+  EXPECT_EQ(LSCHwDeinit(), 0);
+  EXPECT_FALSE(engine().powered());
+  EXPECT_FALSE(terminal().line().is_open());
+  EXPECT_EQ(g_state.ControlGpioWindow, nullptr);
+  EXPECT_EQ(g_state.PadConfWindow, nullptr);
+  EXPECT_EQ(SerGetBaudrate(), 115200u) << "teardown keeps the speed";
+  EXPECT_EQ(LSCHwWriteLog(5000, 1, 2, 3, 4, 5, 6, 7), 0) << "the ring stays mapped";
+  EXPECT_EQ(ReadSlot(static_cast<int32_t>(NewestSlot())), Event(5000, 1, 2, 3, 4, 5, 6, 7));
+}
+
+TEST_F(LifecycleTest, SecondInitStartsFromNineSixHundredAndReusesTheWorkers) {
+  ASSERT_EQ(LSCHwInit(), 0);
+  ASSERT_EQ(LSCHwDeinit(), 0);
+  const platform::Handle focus_event = g_state.FocusEvent;
+  const platform::Handle buzzer_event = g_state.BuzzerEvent;
+  terminal().ClearDebugLines();
+  EXPECT_EQ(LSCHwInit(), LscResultSuccess);
+  EXPECT_EQ(g_state.ModuleWorks, 1) << "the engine restarted at 9600 and was negotiated again";
+  EXPECT_EQ(engine().baud(), 115200u);
+  EXPECT_EQ(g_state.FocusEvent, focus_event) << "the same workers";
+  EXPECT_EQ(g_state.BuzzerEvent, buzzer_event);
+  EXPECT_FALSE(HasLine(debug_lines(), "Excep@K,1,[VYN] Fw does not work. power disable\r\n"));
+}
+
+TEST_F(LifecycleTest, FailedMappingFailsInitAndLeavesTheOtherExportsSafe) {
+  terminal().board().FailMapping(sim::kPadConfBase);
+  EventWatch events;
+  EXPECT_EQ(LSCHwInit(), LscResultNotMapped);
+  EXPECT_EQ(events.Codes(), std::vector<uint32_t>{4111}) << "no 4112";
+  EXPECT_FALSE(g_workers_started);
+  EXPECT_EQ(LSCHwStartScan(), 0);
+  EXPECT_EQ(LSCHwStopScan(), 0);
+  EXPECT_EQ(LSCHwPowerUp(), 0) << "the engine is marked not working";
+  EXPECT_EQ(LSCHwDeinit(), 0);
+}
+
+TEST_F(LifecycleTest, AlternativeTemplatesForTheirRevisionOnlyAtTheFirstReading) {
+  engine::EngineScenario tm10;
+  tm10.revision = "Ver. TM10J01";
+  StartEngine(tm10);
+  terminal().registry().SetDword(kDecodeOptionsKey, "SupplementalCheck", 6);
+  ASSERT_EQ(LSCHwInit(), 0);
+  const std::string overlay = "Excep@K,1,[VYN] set KR-7720 settings\r\n";
+  EXPECT_EQ(CountLine(debug_lines(), overlay), 1);
+  EXPECT_EQ(engine().Parameter(0x50), 6) << "the registry's value";
+  EXPECT_EQ(engine().SpecialArguments(0x18), (std::vector<uint8_t>{0x01, 0x67}));
+
+  // A later translation keeps the revision's base for special 0x18.
+  LscConfiguration configuration = DefaultSettings();
+  ASSERT_EQ(LSCHwSetConfiguration(&configuration), 0);
+  EXPECT_EQ(engine().SpecialArguments(0x18), (std::vector<uint8_t>{0x01, 0x67}));
+
+  ASSERT_EQ(LSCHwPowerDown(), 0);
+  ASSERT_EQ(LSCHwPowerUp(), 0);
+  EXPECT_EQ(CountLine(debug_lines(), overlay), 1) << "the revision was already known";
+}
+
+TEST_F(LifecycleTest, ReadTwiceModeBeforeAnyConfigurationTranslatesTheEmptyRecord) {
+  ASSERT_EQ(LSCHwInit(), 0);
+  EXPECT_EQ(LSCHwSetReadTwiceMode(1), LscResultSuccess);
+  EXPECT_EQ(engine().Parameter(0x89), 0);
+  for (uint8_t enable : {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0x07}, uint8_t{0x0E}}) {
+    EXPECT_EQ(engine().Parameter(enable), 0) << std::hex << int{enable};
+  }
+  int32_t mode = 0;
+  LSCHwGetReadTwiceMode(&mode);
+  EXPECT_EQ(mode, 1);
+}
+
 }  // namespace
 }  // namespace vyn::test
