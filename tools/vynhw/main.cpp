@@ -12,6 +12,8 @@ namespace {
 constexpr Command kCommands[] = {
     {"info", "start the library and report the terminal, the engine and its revision",
      InfoCommand},
+    {"flash", "replace the engine's firmware with an image and report the new revision",
+     FlashCommand},
 };
 
 void PrintUsage(FILE* out) {
