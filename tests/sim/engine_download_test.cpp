@@ -29,13 +29,15 @@ const Bytes kNak = {0x15};
 const Bytes kNothing = {};
 
 // A block as XMODEM frames it, from up to 128 data bytes filled with 0x1A.
-Bytes Block(uint8_t number, Bytes data) {
-  data.resize(128, 0x1A);
-  Bytes block = {0x01, number, static_cast<uint8_t>(0xFF - number)};
+Bytes Block(uint8_t number, const Bytes& data) {
+  Bytes block(132, 0x1A);
+  block[0] = 0x01;
+  block[1] = number;
+  block[2] = static_cast<uint8_t>(0xFF - number);
+  for (size_t i = 0; i < data.size() && i < 128; ++i) block[3 + i] = data[i];
   uint8_t sum = 0;
-  for (uint8_t byte : data) sum = static_cast<uint8_t>(sum + byte);
-  block.insert(block.end(), data.begin(), data.end());
-  block.push_back(sum);
+  for (size_t i = 3; i < 131; ++i) sum = static_cast<uint8_t>(sum + block[i]);
+  block[131] = sum;
   return block;
 }
 
@@ -236,27 +238,28 @@ TEST(EngineImageRevision, TakenFromTheVerTextUpToItsEnd) {
   }
 }
 
+// The faults a scenario text sets, and whether it read without errors.
+engine::EngineFaults ParseFaults(const std::string& text, std::vector<std::string>* errors) {
+  sim::Scenario scenario;
+  sim::ParseScenario("[engine.faults]\n" + text, &scenario, errors);
+  return scenario.engine.faults;
+}
+
 TEST(EngineDownloadScenario, FaultKeysRead) {
   std::vector<std::string> errors;
-  sim::Scenario s;
-  EXPECT_TRUE(sim::ParseScenario(R"([engine.faults]
-transfer_answer = 06 15
-nak_blocks = only 2
-eot_unanswered = yes
-)",
-                                 &s, &errors));
+  const engine::EngineFaults faults =
+      ParseFaults("transfer_answer = 06 15\nnak_blocks = only 2\neot_unanswered = yes\n", &errors);
   EXPECT_EQ(errors, std::vector<std::string>{});
-  EXPECT_EQ(s.engine.faults.transfer_answer, (Bytes{0x06, 0x15}));
-  EXPECT_EQ(s.engine.faults.nak_blocks, engine::Occurrence::Only(2));
-  EXPECT_TRUE(s.engine.faults.eot_unanswered);
+  EXPECT_EQ(faults.transfer_answer, (Bytes{0x06, 0x15}));
+  EXPECT_EQ(faults.nak_blocks, engine::Occurrence::Only(2));
+  EXPECT_TRUE(faults.eot_unanswered);
 
-  sim::Scenario silent;
-  EXPECT_TRUE(sim::ParseScenario("[engine.faults]\ntransfer_answer = None\n", &silent, &errors));
-  EXPECT_EQ(silent.engine.faults.transfer_answer, Bytes{}) << "answers nothing at all";
-  EXPECT_EQ(sim::Scenario{}.engine.faults.transfer_answer, std::nullopt) << "NAK by default";
+  EXPECT_EQ(ParseFaults("transfer_answer = None\n", &errors).transfer_answer, Bytes{})
+      << "answers nothing at all";
+  EXPECT_EQ(engine::EngineFaults{}.transfer_answer, std::nullopt) << "NAK by default";
+  EXPECT_EQ(errors, std::vector<std::string>{});
 
-  sim::Scenario bad;
-  EXPECT_FALSE(sim::ParseScenario("[engine.faults]\ntransfer_answer = nak\n", &bad, &errors));
+  EXPECT_EQ(ParseFaults("transfer_answer = nak\n", &errors).transfer_answer, std::nullopt);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("line 2: transfer_answer:", 0), 0u) << errors[0];
 }
