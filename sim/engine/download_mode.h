@@ -74,7 +74,7 @@ struct ReceivedEscape {
 };
 
 struct ReceivedBlock {
-  uint64_t time_ns;  // when its last byte arrived
+  uint64_t time_ns;            // when its last byte arrived
   std::vector<uint8_t> bytes;  // all 132
   bool accepted;               // answered ACK
 };

@@ -191,8 +191,7 @@ TEST_F(FirmwareDownloadTest, AfterADownloadTheEngineComesUpWithItsNewRevision) {
   // The download's power cycle, then the bring-up of LSCHwPowerUp.
   const std::vector<uint32_t> codes = events.Codes();
   const std::vector<uint32_t> opening = {kEventPowerOffBegin, kEventPowerOffEnd,
-                                         kEventDownloadBegin, kEventPowerOnBegin,
-                                         kEventPowerOnEnd};
+                                         kEventDownloadBegin, kEventPowerOnBegin, kEventPowerOnEnd};
   ASSERT_GE(codes.size(), opening.size());
   EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + opening.size()), opening);
   EXPECT_NE(std::find(codes.begin(), codes.end(), kEventNegotiateBegin), codes.end());
@@ -293,8 +292,8 @@ TEST_F(FirmwareDownloadTest, ACompletedTransferAfterWhichTheEngineCannotComeUpSt
   EXPECT_EQ(Download({1, 2, 3}), LscResultSuccess);
   EXPECT_EQ(download().images(), 1u);
   EXPECT_EQ(g_state.ModuleWorks, 0) << "five failed bring-ups";
-  EXPECT_TRUE(LifecycleTest::HasLine(debug_lines(),
-                                     "Excep@K,1,[VYN] Fw does not work. power disable\r\n"));
+  EXPECT_TRUE(
+      LifecycleTest::HasLine(debug_lines(), "Excep@K,1,[VYN] Fw does not work. power disable\r\n"));
 }
 
 // The answer to the transfer command lands in the buffer the preparation

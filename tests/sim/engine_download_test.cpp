@@ -108,9 +108,9 @@ TEST_F(EngineDownloadTest, CommandsMoveItThroughDownloadModeAndBack) {
     EXPECT_TRUE(escape.acted_on);
     commands.push_back(escape.command);
   }
-  EXPECT_EQ(commands, (std::vector<EscapeCommand>{EscapeCommand::kFirstPrepare,
-                                                  EscapeCommand::kSecondPrepare,
-                                                  EscapeCommand::kTransfer, EscapeCommand::kSMode}));
+  EXPECT_EQ(commands,
+            (std::vector<EscapeCommand>{EscapeCommand::kFirstPrepare, EscapeCommand::kSecondPrepare,
+                                        EscapeCommand::kTransfer, EscapeCommand::kSMode}));
 }
 
 TEST_F(EngineDownloadTest, EachBlockIsCheckedAndTheExpectedNumberWaitsForItsBlock) {

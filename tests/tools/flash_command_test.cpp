@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,9 +73,9 @@ TEST_F(FlashCommandTest, ShowsPlainProgressLinesAndTheNewRevision) {
   for (const std::string& line : run.lines) {
     if (line.rfind("progress ", 0) == 0) progress.push_back(line);
   }
-  EXPECT_EQ(progress, (std::vector<std::string>{"progress 0/300 bytes", "progress 128/300 bytes",
-                                                "progress 256/300 bytes",
-                                                "progress 300/300 bytes"}));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"progress 0/300 bytes", "progress 128/300 bytes",
+                                      "progress 256/300 bytes", "progress 300/300 bytes"}));
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "download result: 0 (completed)"),
             run.lines.end());
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "revision:        Ver. TM11K02"),
@@ -95,8 +95,8 @@ TEST_F(FlashCommandTest, JsonReportsAFailedDownload) {
 }
 
 TEST_F(FlashCommandTest, RefusesAMissingImage) {
-  const ToolRun run = Tool("flash " + (fs::temp_directory_path() / "no-such-image.bin").string() +
-                       " 2>/dev/null");
+  const ToolRun run =
+      Tool("flash " + (fs::temp_directory_path() / "no-such-image.bin").string() + " 2>/dev/null");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.lines.empty());
   EXPECT_EQ(Tool("flash 2>/dev/null").status, 2) << "a usage error";

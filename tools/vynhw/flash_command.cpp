@@ -50,7 +50,8 @@ std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, std::stri
     *error = "cannot read " + path;
     return std::nullopt;
   }
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (in.bad()) {
     *error = "cannot read " + path;
     return std::nullopt;
@@ -174,7 +175,7 @@ int FlashCommand(int argc, char** argv) {
   }
 
   const auto size = static_cast<uint32_t>(image->size());
-  const ProgressDisplay::Style style = json                   ? ProgressDisplay::Style::kQuiet
+  const ProgressDisplay::Style style = json                    ? ProgressDisplay::Style::kQuiet
                                        : isatty(STDOUT_FILENO) ? ProgressDisplay::Style::kBar
                                                                : ProgressDisplay::Style::kLines;
   ProgressDisplay display(style, size);
