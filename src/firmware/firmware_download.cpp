@@ -38,8 +38,8 @@ bool SendCommand(const uint8_t (&command)[N]) {
   return SerSend(command, N);
 }
 
-// Steps 4 to 9: the two preparation commands at 9600, each answered by one
-// byte that is not examined, then the port closed and opened again.
+// The two preparation commands at 9600, each answered by one byte that is
+// not examined, then the port closed and opened again.
 void PrepareDownloadMode(uint8_t* reply) {
   LogUnless(SerSetBaudrate(kBaud9600), kDownloadSpeed9600Failed);
 
@@ -60,9 +60,10 @@ void PrepareDownloadMode(uint8_t* reply) {
   SerOpen();
 }
 
-// Steps 10 to 13: the transfer command at 115200. The reply buffer is the one
-// the preparation read into; it is not cleared, so with nothing arriving here
-// its first byte is still the last preparation answer.
+// The transfer command at 115200; true when its answer begins with NAK. The
+// reply buffer is the one the preparation read into; it is not cleared, so
+// with nothing arriving here its first byte is still the last preparation
+// answer.
 bool StartTransfer(uint8_t* reply) {
   LogUnless(SerSetBaudrate(kBaud115200), kDownloadSpeed115200Failed);
   SerPurgeRx();
@@ -71,8 +72,8 @@ bool StartTransfer(uint8_t* reply) {
   return reply[0] == kNak;
 }
 
-// Step 14: every block once, in order; one that is not acknowledged is not
-// repeated. Block numbers run 1, 2, ..., 255, 0, 1, ...
+// Every block once, in order; one that is not acknowledged is not repeated.
+// Block numbers run 1, 2, ..., 255, 0, 1, ...
 void SendImage(const uint8_t* image, uint32_t size) {
   SerPurgeRx();
   uint8_t number = kFirstBlockNumber;
@@ -84,7 +85,7 @@ void SendImage(const uint8_t* image, uint32_t size) {
   }
 }
 
-// Step 15: EOT until the engine acknowledges it, at most ten times.
+// EOT until the engine acknowledges it, at most ten times.
 void EndTransmission(uint8_t* reply) {
   for (int attempt = 0; attempt < kEotTries; ++attempt) {
     os::Sleep(kEotIntervalMs);
@@ -96,8 +97,7 @@ void EndTransmission(uint8_t* reply) {
   LogStep(kDownloadEotNeverAcknowledged);
 }
 
-// Steps 17 to 19: the s-mode command at 9600 on a reopened port, then the
-// engine off. The command is given the time to leave the port first: closing
+// The s-mode command at 9600 on a reopened port, then the engine off. The command is given the time to leave the port first: closing
 // the port and cutting the supply at once would lose it on the line. The
 // engine starts again at 9600, and the port's speed says so too, also when
 // setting 9600 failed here.
@@ -117,7 +117,8 @@ void ReturnToNormalMode() {
 }  // namespace
 
 bool DownloadFirmware(const uint8_t* image, uint32_t size) {
-  // Zeroed once: steps 6, 8 and 12 read into it one after the other.
+  // Zeroed once: both preparation answers and the transfer answer are read
+  // into it one after the other.
   uint8_t reply[kDownloadReplyBytes] = {};
 
   LogEvent(kEventDownloadBegin);
