@@ -6,6 +6,7 @@
 #include <charconv>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "platform/text.h"
@@ -153,6 +154,15 @@ bool ParsePacket(std::string_view value, std::vector<uint8_t>* out, std::string*
   if (bytes.size() < kPacketHeaderBytes || bytes[0] != bytes.size()) {
     return Fail(error, "expected a packet of at least 4 bytes whose first byte is its length");
   }
+  *out = std::move(bytes);
+  return true;
+}
+
+// none | hexadecimal bytes: an answer of its own, or no answer at all.
+bool ParseAnswer(std::string_view value, std::optional<std::vector<uint8_t>>* out,
+                 std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (platform::FoldCase(value) != "none" && !ParseBytes(value, &bytes, error)) return false;
   *out = std::move(bytes);
   return true;
 }
@@ -408,6 +418,18 @@ constexpr Key kKeys[] = {
     {"engine.faults", "focus_move_silent",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.engine.faults.focus_move_silent, e);
+     }},
+    {"engine.faults", "transfer_answer",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseAnswer(v, &s.engine.faults.transfer_answer, e);
+     }},
+    {"engine.faults", "nak_blocks",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.nak_blocks, e);
+     }},
+    {"engine.faults", "eot_unanswered",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.faults.eot_unanswered, e);
      }},
 };
 

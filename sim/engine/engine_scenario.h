@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ struct EngineFaults {
   FallBack fall_back = FallBack::Never();
   // The focus-move command is never answered.
   bool focus_move_silent = false;
+
+  // Download mode (download_mode.h). When set, the transfer command is
+  // answered with these bytes instead of NAK (nothing at all when empty),
+  // and the engine goes on waiting for it.
+  std::optional<std::vector<uint8_t>> transfer_answer = std::nullopt;
+  // Blocks answered NAK however good they are; counted over blocks received.
+  Occurrence nak_blocks = Occurrence::Never();
+  // The end of transmission is never acknowledged.
+  bool eot_unanswered = false;
 
   bool operator==(const EngineFaults&) const = default;
 };
