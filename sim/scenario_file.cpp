@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <optional>
 #include <sstream>
 
 #include "platform/text.h"
@@ -206,6 +207,15 @@ bool ParseDecodeFault(std::string_view value, engine::DecodeFault* out, std::str
   }
   return Fail(error,
               "expected none, invalid_interrupt, bad_checksum, truncated, silent or no_ack_cts");
+}
+
+// none | hexadecimal bytes: an answer of its own, or no answer at all.
+bool ParseAnswer(std::string_view value, std::optional<std::vector<uint8_t>>* out,
+                 std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (platform::FoldCase(value) != "none" && !ParseBytes(value, &bytes, error)) return false;
+  *out = std::move(bytes);
+  return true;
 }
 
 // never | always | only N
@@ -492,6 +502,18 @@ constexpr Key kKeys[] = {
     {"engine.faults", "host_ack_no_cts",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseOccurrence(v, &s.engine.faults.host_ack_no_cts, e);
+     }},
+    {"engine.faults", "transfer_answer",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseAnswer(v, &s.engine.faults.transfer_answer, e);
+     }},
+    {"engine.faults", "nak_blocks",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.nak_blocks, e);
+     }},
+    {"engine.faults", "eot_unanswered",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.faults.eot_unanswered, e);
      }},
 
     // Each [barcode] section adds one barcode; its keys fill the last one.

@@ -235,6 +235,17 @@ class SystemAdapter final : public platform::System {
   }
   uint32_t PlatformId() override { return t_.scenario().platform_id; }
   uint32_t LastError() override { return t_last_error; }
+  int AddMessageListener(platform::MessageListener listener) override {
+    auto call = t_.BeginCall();
+    if (!listener) return 0;
+    return t_.windows().AddListener([listener = std::move(listener)](const PostedMessage& m) {
+      listener({m.window, m.message, m.wparam, m.lparam});
+    });
+  }
+  void RemoveMessageListener(int id) override {
+    auto call = t_.BeginCall();
+    t_.windows().RemoveListener(id);
+  }
 
  private:
   Terminal& t_;

@@ -237,11 +237,7 @@ void ScanEngine::FinishScan() {
   if (packet.empty()) return;
   // Behind any reply still waiting to leave.
   const uint64_t now = wire_.NowNs();
-  After(std::max(now, next_reply_ns_) - now, [this, packet = std::move(packet)] {
-    const uint64_t sent_ns = wire_.NowNs();
-    wire_.Send(packet.data(), packet.size());
-    transmit_free_ns_ = std::max(sent_ns, transmit_free_ns_) + packet.size() * ByteTimeNs(baud_);
-  });
+  After(std::max(now, next_reply_ns_) - now, [this, packet = std::move(packet)] { Put(packet); });
 }
 
 void ScanEngine::OnHostAck(const std::vector<uint8_t>&) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,14 @@ struct EngineFaults {
   Occurrence decode_truncated = Occurrence::Never();
   Occurrence decode_silent = Occurrence::Never();
   Occurrence host_ack_no_cts = Occurrence::Never();
+  // Download mode (download_mode.h). When set, the transfer command is
+  // answered with these bytes instead of NAK (nothing at all when empty),
+  // and the engine goes on waiting for it.
+  std::optional<std::vector<uint8_t>> transfer_answer = std::nullopt;
+  // Blocks answered NAK however good they are; counted over blocks received.
+  Occurrence nak_blocks = Occurrence::Never();
+  // The end of transmission is never acknowledged.
+  bool eot_unanswered = false;
 
   bool operator==(const EngineFaults&) const = default;
 };

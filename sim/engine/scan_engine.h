@@ -23,6 +23,8 @@
 //   length, falling back to 9600, a focus move never answered.
 // - Reading barcodes while the trigger is pulled, with the faults of a read:
 //   decode_mode.h.
+// - Firmware download by escape commands and XMODEM blocks: download_mode.h,
+//   with the faults it can show.
 //
 // The control face (below the inputs) is what tests ask instead of counting
 // bytes: held parameters, every packet received, every reply, counts.
@@ -39,6 +41,7 @@
 
 #include "calibration_mode.h"
 #include "decode_mode.h"
+#include "download_mode.h"
 #include "engine_framing.h"
 #include "engine_mode.h"
 #include "engine_parameters.h"
@@ -138,6 +141,10 @@ class ScanEngine : private ModeHost {
 
   // Reading: every read, what it sent and whether it was acknowledged.
   const DecodeMode& decode_mode() const { return decode_; }
+  // Download mode: its phase, the image it received, what it was sent.
+  const DownloadMode& download() const { return download_; }
+  // The revision the engine reports now (a downloaded image may change it).
+  const std::string& revision() const { return scenario_.revision; }
 
   // Time one byte (start bit, 8 data bits, stop bit) takes at `baud`.
   static uint64_t ByteTimeNs(uint32_t baud);
@@ -155,6 +162,9 @@ class ScanEngine : private ModeHost {
   static const OpcodeHandler kOpcodeHandlers[];
   static const SubCommandHandler kSubCommandHandlers[];
 
+  void Assemble(uint8_t value);
+  void PerformDownloadStep(const DownloadMode::Step& step);
+  void AdoptImageRevision();
   void OnPacket(const std::vector<uint8_t>& whole);
   void HandlePacket(const std::vector<uint8_t>& packet);
   void OnParameterSend(const std::vector<uint8_t>& packet);
@@ -173,6 +183,8 @@ class ScanEngine : private ModeHost {
   // Queues a reply (without checksum) behind the ones before it.
   void Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns = 0);
   void Transmit(const std::vector<uint8_t>& whole);
+  // Hands bytes to the wire and notes when they will have left.
+  void Put(const std::vector<uint8_t>& bytes);
   void ChangeSpeedWhenSent(uint32_t baud);
   void ChangeSpeed(uint32_t baud);
   void UpdateCts();
@@ -202,6 +214,7 @@ class ScanEngine : private ModeHost {
   uint32_t baud_ = kEngineBaud9600;
 
   PacketAssembler assembler_;
+  DownloadMode download_;
   HeldParameters held_;
   DecodeMode decode_;
   uint64_t scan_timer_ = 0;

@@ -16,6 +16,8 @@ constexpr Command kCommands[] = {
     {"scantest", "run one scan test and show its read records", ScanTestCommand},
     {"calibrate", "run one laser calibration and show its twelve values", CalibrateCommand},
     {"eeprom", "read the EEPROM-held swing parameters and model flag", EepromCommand},
+    {"flash", "replace the engine's firmware with an image and report the new revision",
+     FlashCommand},
 };
 
 void PrintUsage(FILE* out) {
