@@ -161,6 +161,23 @@ TEST_F(EngineDecodeTest, AReadEndedBeforeItsScanSendsNothingAndKeepsItsBarcode) 
   EXPECT_EQ(Pull(), DecodePacket(0x01, "FIRST")) << "the power cycle did not move the list";
 }
 
+TEST_F(EngineDecodeTest, InAServiceModeAPullIsNoRead) {
+  EngineScenario scenario;
+  scenario.barcodes = {{0x01, "A1"}};
+  StartReading(scenario);
+  SendParameters({0x9F, 0x00, 0x89, 0x00});  // scan-test mode
+  ASSERT_TRUE(engine().scan_test().active());
+
+  const Bytes sent = Pull();
+  EXPECT_EQ(engine().scan_test().reads_sent(), 1u);
+  EXPECT_TRUE(reads().empty());
+  EXPECT_NE(sent, DecodePacket(0x01, "A1"));
+
+  SerPurgeRx();  // the scan-test read is not the reply to what follows
+  SendParameters({0x89, 0x02});  // back to reading
+  EXPECT_EQ(Pull(), DecodePacket(0x01, "A1")) << "the barcode was still next";
+}
+
 // Each fault as its barcode names it on the first read, and engine-wide on
 // the second read only.
 TEST_F(EngineDecodeTest, FaultsOfARead) {
