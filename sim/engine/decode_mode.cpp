@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kEmptyDecodeLength = kHeaderBytes + 1 + kBarcodeTailBytes;
 constexpr uint8_t kInvalidInterruptCode = 0xE1;
 constexpr uint8_t kInvalidInterrupt[] = {0x05, kOpDecodeData, 0x00, 0x00, kInvalidInterruptCode};
+constexpr size_t kCodeTypeAt = kHeaderBytes;
+constexpr size_t kDataAt = kCodeTypeAt + 1;
 // A truncated packet ends this many bytes early: two tail bytes and the checksum.
 constexpr size_t kTruncatedBytes = 4;
 
@@ -117,10 +119,14 @@ bool ReadAsSet(const HeldParameters& held, uint8_t* code_type, std::string* data
 std::vector<uint8_t> DecodePacket(uint8_t code_type, const std::string& data,
                                   const std::array<uint8_t, kBarcodeTailBytes>& tail) {
   const size_t count = std::min(data.size(), kLongestBarcodeData);
-  std::vector<uint8_t> packet = {static_cast<uint8_t>(kEmptyDecodeLength + count), kOpDecodeData,
-                                 0x00, 0x00, code_type};
-  packet.insert(packet.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count));
-  packet.insert(packet.end(), tail.begin(), tail.end());
+  // Sized up front: growing it by inserts draws a spurious array-bounds
+  // warning from some optimising builds.
+  std::vector<uint8_t> packet(kEmptyDecodeLength + count);  // source and status 0
+  packet[0] = static_cast<uint8_t>(packet.size());
+  packet[1] = kOpDecodeData;
+  packet[kCodeTypeAt] = code_type;
+  std::copy_n(data.begin(), count, packet.begin() + kDataAt);
+  std::copy(tail.begin(), tail.end(), packet.begin() + static_cast<std::ptrdiff_t>(kDataAt + count));
   return Frame(packet);
 }
 
