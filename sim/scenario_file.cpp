@@ -6,8 +6,8 @@
 #include <charconv>
 #include <fstream>
 #include <limits>
-#include <set>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "platform/text.h"

@@ -126,7 +126,8 @@ std::vector<uint8_t> DecodePacket(uint8_t code_type, const std::string& data,
   packet[1] = kOpDecodeData;
   packet[kCodeTypeAt] = code_type;
   std::copy_n(data.begin(), count, packet.begin() + kDataAt);
-  std::copy(tail.begin(), tail.end(), packet.begin() + static_cast<std::ptrdiff_t>(kDataAt + count));
+  std::copy(tail.begin(), tail.end(),
+            packet.begin() + static_cast<std::ptrdiff_t>(kDataAt + count));
   return Frame(packet);
 }
 
@@ -179,7 +180,8 @@ std::vector<uint8_t> DecodeMode::Read(const EngineScenario& scenario, const Held
   std::string data = barcode != nullptr ? barcode->data : std::string();
   if (read.fault == DecodeFault::kInvalidInterrupt) {
     read.outcome = ReadOutcome::kInvalidInterrupt;
-    read.sent = Frame(std::vector<uint8_t>(std::begin(kInvalidInterrupt), std::end(kInvalidInterrupt)));
+    read.sent =
+        Frame(std::vector<uint8_t>(std::begin(kInvalidInterrupt), std::end(kInvalidInterrupt)));
   } else if (read.fault == DecodeFault::kSilent) {
     read.outcome = ReadOutcome::kSilent;
   } else if (barcode == nullptr) {

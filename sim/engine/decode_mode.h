@@ -55,8 +55,8 @@ enum class ReadOutcome : uint8_t {
 };
 
 struct DecodeRead {
-  uint64_t time_ns;           // when the scan ended
-  int32_t barcode;            // index in the scenario's list; -1 when none was left
+  uint64_t time_ns;  // when the scan ended
+  int32_t barcode;   // index in the scenario's list; -1 when none was left
   ReadOutcome outcome;
   DecodeFault fault;          // the fault in force for this read
   std::vector<uint8_t> sent;  // the bytes put on the line, checksum included

@@ -121,7 +121,10 @@ TEST_F(GetDecodeResultTest, EveryEngineCodeArrivesWithItsCallerCode) {
       {0x8B, ean13 + "12345", 0x2002, ean13 + "12345"},
       {0x0E, "12345", 14, "12345"},
       // Mapped to 15; the editing reports GS1-128 as 13, its leading GS dropped.
-      {0x0F, "\x1D" "0112345678901231", 13, "0112345678901231"},
+      {0x0F,
+       "\x1D"
+       "0112345678901231",
+       13, "0112345678901231"},
       {0x13, "ABC", 8, "*ABC*"},
       {0x23, "12345678901234", 18, "12345678901234"},
       {0x24, "12345678901234", 17, "12345678901234"},
@@ -131,7 +134,8 @@ TEST_F(GetDecodeResultTest, EveryEngineCodeArrivesWithItsCallerCode) {
   };
   std::vector<Barcode> barcodes;
   for (const Row& row : rows) {
-    barcodes.push_back({row.engine_code, row.data, TailOf(static_cast<uint8_t>(barcodes.size() * 8))});
+    barcodes.push_back(
+        {row.engine_code, row.data, TailOf(static_cast<uint8_t>(barcodes.size() * 8))});
   }
   StartReading(barcodes);
 
@@ -178,37 +182,85 @@ class ConfiguredReadTest : public GetDecodeResultTest {
 
 TEST_F(ConfiguredReadTest, CheckCharactersPassAndFail) {
   Run({
-      {"Codabar verified, check removed", {0x02, "a1.b"},
+      {"Codabar verified, check removed",
+       {0x02, "a1.b"},
        [](LscConfiguration& c) {
          c.Slot[1].CheckVerify = 1;
          c.Slot[1].CheckTransmit = 0;
        },
-       0, 0, 9, "A1B"},
-      {"Codabar verified, wrong", {0x02, "a1-b"}, [](LscConfiguration& c) { c.Slot[1].CheckVerify = 1; },
-       0, 106, 0, ""},
+       0,
+       0,
+       9,
+       "A1B"},
+      {"Codabar verified, wrong",
+       {0x02, "a1-b"},
+       [](LscConfiguration& c) { c.Slot[1].CheckVerify = 1; },
+       0,
+       106,
+       0,
+       ""},
       {"Codabar not verified", {0x02, "a1-b"}, nullptr, 0, 0, 9, "A1-B"},
       {"slot 6 modulus 10, kept", {0x04, kUpc}, nullptr, 0, 0, 10, kUpc},
-      {"slot 6 modulus 10, removed", {0x04, kUpc},
-       [](LscConfiguration& c) { c.Slot[6].CheckTransmit = 0; }, 0, 0, 10, "03600029145"},
+      {"slot 6 modulus 10, removed",
+       {0x04, kUpc},
+       [](LscConfiguration& c) { c.Slot[6].CheckTransmit = 0; },
+       0,
+       0,
+       10,
+       "03600029145"},
       {"slot 6 modulus 10, wrong", {0x04, "036000291453"}, nullptr, 0, 106, 0, ""},
-      {"slot 11 type 1", {0x05, "12345675"}, [](LscConfiguration& c) { c.Slot[11].CheckVerify = 1; },
-       0, 0, 16, "12345675"},
-      {"slot 11 type 1, wrong", {0x05, "12345674"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 1; }, 0, 106, 0, ""},
-      {"slot 11 type 2", {0x05, "1234561234567891"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 2; }, 0, 0, 16, "1234561234567891"},
-      {"slot 11 type 2, too short", {0x05, "12345612345678"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 2; }, 0, 106, 0, ""},
-      {"slot 11 type 3", {0x05, "1234561234567892"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 3; }, 0, 0, 16, "1234561234567892"},
-      {"slot 11 type 4, removed", {0x05, kUpc},
+      {"slot 11 type 1",
+       {0x05, "12345675"},
+       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 1; },
+       0,
+       0,
+       16,
+       "12345675"},
+      {"slot 11 type 1, wrong",
+       {0x05, "12345674"},
+       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 1; },
+       0,
+       106,
+       0,
+       ""},
+      {"slot 11 type 2",
+       {0x05, "1234561234567891"},
+       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 2; },
+       0,
+       0,
+       16,
+       "1234561234567891"},
+      {"slot 11 type 2, too short",
+       {0x05, "12345612345678"},
+       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 2; },
+       0,
+       106,
+       0,
+       ""},
+      {"slot 11 type 3",
+       {0x05, "1234561234567892"},
+       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 3; },
+       0,
+       0,
+       16,
+       "1234561234567892"},
+      {"slot 11 type 4, removed",
+       {0x05, kUpc},
        [](LscConfiguration& c) {
          c.Slot[11].CheckVerify = 4;
          c.Slot[11].CheckTransmit = 0;
        },
-       0, 0, 16, "03600029145"},
-      {"slot 11 type 4, wrong", {0x05, "036000291453"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 4; }, 0, 106, 0, ""},
+       0,
+       0,
+       16,
+       "03600029145"},
+      {"slot 11 type 4, wrong",
+       {0x05, "036000291453"},
+       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 4; },
+       0,
+       106,
+       0,
+       ""},
   });
 }
 
@@ -218,14 +270,34 @@ constexpr uint32_t kSlot3 = 1u << 3;
 TEST_F(ConfiguredReadTest, UpcEanVariantsAreGatedAndTheirAddOnsCut) {
   Run({
       {"add-on variant on", {0x48, kUpc + "12"}, nullptr, 0, 0, 0x4003, kUpc + "12"},
-      {"add-on variant off, cut", {0x48, kUpc + "12"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; }, 1, 0, 3, kUpc},
-      {"add-on variant off, no add-on mode", {0x48, kUpc + "12"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; }, 0, 106, 0, ""},
-      {"nothing to cut from five", {0x88, "12345"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; }, 1, 0, 0x2003, "12345"},
-      {"plain code needs slot 3, not 2", {0x0B, "4006381333931"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot3; }, 0, 106, 0, ""},
+      {"add-on variant off, cut",
+       {0x48, kUpc + "12"},
+       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; },
+       1,
+       0,
+       3,
+       kUpc},
+      {"add-on variant off, no add-on mode",
+       {0x48, kUpc + "12"},
+       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; },
+       0,
+       106,
+       0,
+       ""},
+      {"nothing to cut from five",
+       {0x88, "12345"},
+       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; },
+       1,
+       0,
+       0x2003,
+       "12345"},
+      {"plain code needs slot 3, not 2",
+       {0x0B, "4006381333931"},
+       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot3; },
+       0,
+       106,
+       0,
+       ""},
       {"code in no row", {0x0C, "A1X"}, nullptr, 0, 0, 0, "A1X"},
       {"code in no row, no data", {0x0C, ""}, nullptr, 0, 106, 0, ""},
   });
@@ -234,26 +306,72 @@ TEST_F(ConfiguredReadTest, UpcEanVariantsAreGatedAndTheirAddOnsCut) {
 // One case per family of editing; the rule table itself is tested on DataEdit.
 TEST_F(ConfiguredReadTest, DataIsEditedForTheCaller) {
   Run({
-      {"Code 39 check removed", {0x01, "ABC1"},
-       [](LscConfiguration& c) { c.Slot[0].CheckTransmit = 0; }, 0, 0, 8, "*ABC*"},
-      {"GS1-128 identifier", {0x0F, "\x1D" "0112345678901231"},
-       [](LscConfiguration& c) { c.Slot[9].Option = 0x04; }, 0, 0, 13, "]C10112345678901231"},
-      {"GS1-128 GS prefix", {0x0F, "\x1D" "01123\x1D" "10AB"},
-       [](LscConfiguration& c) { c.Slot[9].Option = 0x0A; }, 0, 0, 13, "\x1D" "01123\x1D" "10AB"},
-      {"Code 128 keeps its own code", {0x26, "ISBT"},
-       [](LscConfiguration& c) { c.Slot[9].Option = 0x40; }, 0, 0, 23, "ISBT"},
-      {"Code 128 outside its window", {0x03, "ABCDEF"},
-       [](LscConfiguration& c) { c.Slot[9].MaxLength = 5; }, 0, 106, 0, ""},
-      {"two check characters removed", {0x0E, "1234567"},
+      {"Code 39 check removed",
+       {0x01, "ABC1"},
+       [](LscConfiguration& c) { c.Slot[0].CheckTransmit = 0; },
+       0,
+       0,
+       8,
+       "*ABC*"},
+      {"GS1-128 identifier",
+       {0x0F,
+        "\x1D"
+        "0112345678901231"},
+       [](LscConfiguration& c) { c.Slot[9].Option = 0x04; },
+       0,
+       0,
+       13,
+       "]C10112345678901231"},
+      {"GS1-128 GS prefix",
+       {0x0F,
+        "\x1D"
+        "01123\x1D"
+        "10AB"},
+       [](LscConfiguration& c) { c.Slot[9].Option = 0x0A; },
+       0,
+       0,
+       13,
+       "\x1D"
+       "01123\x1D"
+       "10AB"},
+      {"Code 128 keeps its own code",
+       {0x26, "ISBT"},
+       [](LscConfiguration& c) { c.Slot[9].Option = 0x40; },
+       0,
+       0,
+       23,
+       "ISBT"},
+      {"Code 128 outside its window",
+       {0x03, "ABCDEF"},
+       [](LscConfiguration& c) { c.Slot[9].MaxLength = 5; },
+       0,
+       106,
+       0,
+       ""},
+      {"two check characters removed",
+       {0x0E, "1234567"},
        [](LscConfiguration& c) {
          c.Slot[10].CheckVerify = 3;
          c.Slot[10].CheckTransmit = 0;
        },
-       0, 0, 14, "12345"},
-      {"first two characters removed", {0x24, "0112345678901231"},
-       [](LscConfiguration& c) { c.Slot[12].Option = 1; }, 0, 0, 17, "12345678901231"},
-      {"slot 6 switched off", {0x04, kUpc}, [](LscConfiguration& c) { c.EnableFlags &= ~(1u << 6); },
-       0, 106, 0, ""},
+       0,
+       0,
+       14,
+       "12345"},
+      {"first two characters removed",
+       {0x24, "0112345678901231"},
+       [](LscConfiguration& c) { c.Slot[12].Option = 1; },
+       0,
+       0,
+       17,
+       "12345678901231"},
+      {"slot 6 switched off",
+       {0x04, kUpc},
+       [](LscConfiguration& c) { c.EnableFlags &= ~(1u << 6); },
+       0,
+       106,
+       0,
+       ""},
       {"variable length outside its window", {0x25, std::string(75, '9')}, nullptr, 0, 106, 0, ""},
   });
 }
@@ -340,12 +458,18 @@ TEST_F(GetDecodeResultTest, AcknowledgementWithoutCtsStillDelivers) {
 TEST_F(GetDecodeResultTest, SymbologySwitchedOffByTheUploadIsNotDecoded) {
   // Code 39 off; slot 9 Option bit 1 keeps parameter 0x08 (Code 128) off
   // while GS1-128 stays on.
-  StartReading({{0x01, "ABC1"}, {0x03, "VYN128"}, {0x0F, "\x1D" "0112"}, {0x02, "a1.b"}},
-               [](LscConfiguration& c) {
-                 c.EnableFlags &= ~1u;
-                 c.Slot[9].Option = 0x02;
-               },
-               0, true);
+  StartReading(
+      {{0x01, "ABC1"},
+       {0x03, "VYN128"},
+       {0x0F,
+        "\x1D"
+        "0112"},
+       {0x02, "a1.b"}},
+      [](LscConfiguration& c) {
+        c.EnableFlags &= ~1u;
+        c.Slot[9].Option = 0x02;
+      },
+      0, true);
   ASSERT_EQ(engine().Parameter(0x00), 0);
   ASSERT_EQ(engine().Parameter(0x08), 0);
 

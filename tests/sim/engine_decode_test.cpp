@@ -81,7 +81,11 @@ class EngineDecodeTest : public EngineTest {
 TEST_F(EngineDecodeTest, EachPullSendsTheNextBarcodeWhenItsScanEnds) {
   EngineScenario scenario;
   scenario.scan_time_ns = 80 * kNsPerMs;
-  scenario.barcodes = {{0x03, "123", kTail}, {0x0F, "\x1D" "01\xFF"}, {0x01, ""}};
+  scenario.barcodes = {{0x03, "123", kTail},
+                       {0x0F,
+                        "\x1D"
+                        "01\xFF"},
+                       {0x01, ""}};
   StartReading(scenario);
 
   const uint64_t pulled = now_ns();
@@ -89,9 +93,9 @@ TEST_F(EngineDecodeTest, EachPullSendsTheNextBarcodeWhenItsScanEnds) {
   terminal().clock().AdvanceBy(80 * kNsPerMs - 1);
   EXPECT_TRUE(line().Sent(Direction::kPeerToHost).empty()) << "still scanning";
   terminal().clock().AdvanceBy(1);
-  const auto first = std::find_if(line().wire().begin(), line().wire().end(), [](const sim::WireByte& b) {
-    return b.direction == Direction::kPeerToHost;
-  });
+  const auto first =
+      std::find_if(line().wire().begin(), line().wire().end(),
+                   [](const sim::WireByte& b) { return b.direction == Direction::kPeerToHost; });
   ASSERT_NE(first, line().wire().end());
   EXPECT_EQ(first->start_ns, pulled + 80 * kNsPerMs);
   terminal().clock().AdvanceBy(30 * kNsPerMs);
@@ -116,7 +120,9 @@ TEST_F(EngineDecodeTest, EachPullSendsTheNextBarcodeWhenItsScanEnds) {
   terminal().clock().AdvanceBy(500 * kNsPerMs);
   EXPECT_EQ(reads().size(), 1u);
   SetTriggerPulled(terminal(), false);
-  EXPECT_EQ(Pull(), DecodePacket(0x0F, "\x1D" "01\xFF"));
+  EXPECT_EQ(Pull(), DecodePacket(0x0F,
+                                 "\x1D"
+                                 "01\xFF"));
   EXPECT_EQ(Pull(), DecodePacket(0x01, "")) << "no data: L = 13";
   EXPECT_FALSE(reads()[1].host_ack) << "nobody acknowledged";
 }
@@ -173,7 +179,7 @@ TEST_F(EngineDecodeTest, InAServiceModeAPullIsNoRead) {
   EXPECT_TRUE(reads().empty());
   EXPECT_NE(sent, DecodePacket(0x01, "A1"));
 
-  SerPurgeRx();  // the scan-test read is not the reply to what follows
+  SerPurgeRx();                  // the scan-test read is not the reply to what follows
   SendParameters({0x89, 0x02});  // back to reading
   EXPECT_EQ(Pull(), DecodePacket(0x01, "A1")) << "the barcode was still next";
 }
@@ -199,14 +205,18 @@ TEST_F(EngineDecodeTest, FaultsOfARead) {
        DecodeReception::kNothing, false},
       {DecodeFault::kTruncated, &engine::EngineFaults::decode_truncated, truncated,
        DecodeReception::kNothing, false},
-      {DecodeFault::kSilent, &engine::EngineFaults::decode_silent, {}, DecodeReception::kNothing,
+      {DecodeFault::kSilent,
+       &engine::EngineFaults::decode_silent,
+       {},
+       DecodeReception::kNothing,
        false},
       {DecodeFault::kNoAckCts, &engine::EngineFaults::host_ack_no_cts, good,
        DecodeReception::kReceived, true},
   };
   for (const Case& c : cases) {
     for (const bool engine_wide : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "fault " << int(c.fault) << (engine_wide ? " engine-wide" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "fault " << int(c.fault) << (engine_wide ? " engine-wide" : ""));
       EngineScenario scenario;
       scenario.repeat_barcodes = true;
       scenario.barcodes = {{0x03, "123", {}, engine_wide ? DecodeFault::kNone : c.fault}};
@@ -248,12 +258,18 @@ TEST_F(EngineDecodeTest, WithEnablesHonouredASymbologySwitchedOffIsNotDecoded) {
       {"extended", true, {0xF0, 0x53, 0x00}, {0x23, "XY1"}, {}},
       {"code type in no row", true, {0x00, 0x00, 0x07, 0x00}, {0x0C, "Q"}, DecodePacket(0x0C, "Q")},
       {"UPC/EAN off", true, {0x03, 0x00}, {0x8B, upc + "12345"}, {}},
-      {"add-ons as they come", true, {0x10, 0x02}, {0x48, upc + "12"},
+      {"add-ons as they come",
+       true,
+       {0x10, 0x02},
+       {0x48, upc + "12"},
        DecodePacket(0x48, upc + "12")},
       {"add-on ignored", true, {0x10, 0x00}, {0x88, upc + "12345"}, DecodePacket(0x08, upc)},
       {"add-on ignored, plain read", true, {0x10, 0x00}, {0x08, upc}, DecodePacket(0x08, upc)},
       {"add-on required", true, {0x10, 0x01}, {0x08, upc}, {}},
-      {"add-on required and there", true, {0x10, 0x01}, {0x4A, "1234567012"},
+      {"add-on required and there",
+       true,
+       {0x10, 0x01},
+       {0x4A, "1234567012"},
        DecodePacket(0x4A, "1234567012")},
   };
   for (const Case& c : cases) {

@@ -33,8 +33,8 @@ class ReadCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("vynhw-read-" + std::to_string(getpid()) + "-" + info->name());
+    folder_ =
+        fs::temp_directory_path() / ("vynhw-read-" + std::to_string(getpid()) + "-" + info->name());
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -105,18 +105,21 @@ TEST_F(ReadCommandTest, JsonGivesOneObjectPerRead) {
   ASSERT_EQ(run.status, 0) << run.errors;
   ASSERT_EQ(run.lines.size(), 10u);
   for (size_t i = 0; i < run.lines.size(); ++i) {
-    EXPECT_EQ(run.lines[i].rfind("{\"read\":" + std::to_string(i + 1) + ",", 0), 0u) << run.lines[i];
+    EXPECT_EQ(run.lines[i].rfind("{\"read\":" + std::to_string(i + 1) + ",", 0), 0u)
+        << run.lines[i];
     EXPECT_EQ(run.lines[i].back(), '}');
   }
   const auto has = [&](size_t read, const std::string& part) {
     return run.lines[read - 1].find(part) != std::string::npos;
   };
-  EXPECT_TRUE(has(1, "\"result\":0,\"outcome\":\"delivered\",\"symbology\":8,"
-                     "\"symbology_name\":\"Code 39\",\"length\":7,\"data\":\"*VYN42*\","
-                     "\"data_hex\":\"2A56594E34322A\","));
+  EXPECT_TRUE(has(1,
+                  "\"result\":0,\"outcome\":\"delivered\",\"symbology\":8,"
+                  "\"symbology_name\":\"Code 39\",\"length\":7,\"data\":\"*VYN42*\","
+                  "\"data_hex\":\"2A56594E34322A\","));
   EXPECT_TRUE(has(5, "\"data\":\"]C1010950110102091710ABC123\\u001d21XYZ\""));
-  EXPECT_TRUE(has(5, "\"data_hex\":\"5D433130313039353031313031303230393137313041424331323"
-                     "31D323158595A\""));
+  EXPECT_TRUE(has(5,
+                  "\"data_hex\":\"5D433130313039353031313031303230393137313041424331323"
+                  "31D323158595A\""));
   EXPECT_TRUE(has(8, "\"result\":106,\"outcome\":\"rejected\",\"symbology\":0,"));
   EXPECT_TRUE(has(9, "\"result\":9,\"outcome\":\"power-cycled\","));
 }
@@ -124,7 +127,8 @@ TEST_F(ReadCommandTest, JsonGivesOneObjectPerRead) {
 TEST_F(ReadCommandTest, ScenarioAndConfigurationFromFiles) {
   const std::string scenario = Write("two.scn",
                                      "[barcode]\ncode_type = 0x01\ndata = ABC1\n"
-                                     "[barcode]\ncode_type = 0x0F\ndata = \"\\x1D" "0112\"\n");
+                                     "[barcode]\ncode_type = 0x0F\ndata = \"\\x1D"
+                                     "0112\"\n");
   const std::string configuration =
       Write("my.cfg", "code39.check_transmit = 0\ncode128.option = 0x0A  # GS in front\n");
   struct Case {

@@ -41,7 +41,8 @@ bool ParseNumber(std::string_view text, int64_t lowest, int64_t highest, int64_t
       magnitude > static_cast<uint64_t>(INT64_MAX)) {
     return Fail(error, "expected a number, not '" + std::string(text) + "'");
   }
-  const int64_t number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  const int64_t number =
+      negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   if (number < lowest || number > highest) {
     return Fail(error, std::string(text) + " is outside " + std::to_string(lowest) + ".." +
                            std::to_string(highest));
@@ -112,7 +113,8 @@ bool ParseSlotList(std::string_view text, uint32_t* flags, std::string* error) {
     if (item.empty()) return Fail(error, "an empty item in the list");
     if (!ParseSlot(item, &slot, error)) return false;
     if (slot >= LscEnabledSlotCount) {
-      return Fail(error, "slot." + std::to_string(slot) + " has no enable bit (only slot.0 to slot.16)");
+      return Fail(error,
+                  "slot." + std::to_string(slot) + " has no enable bit (only slot.0 to slot.16)");
     }
     *flags |= 1u << slot;
   }
@@ -149,10 +151,8 @@ struct RecordKey {
 };
 
 constexpr RecordKey kRecordKeys[] = {
-    {"enable",
-     [](std::string_view v, LscConfiguration& c, std::string* e) {
-       return ParseSlotList(v, &c.EnableFlags, e);
-     }},
+    {"enable", [](std::string_view v, LscConfiguration& c,
+                  std::string* e) { return ParseSlotList(v, &c.EnableFlags, e); }},
     {"disable",
      [](std::string_view v, LscConfiguration& c, std::string* e) {
        uint32_t off = 0;
@@ -160,22 +160,14 @@ constexpr RecordKey kRecordKeys[] = {
        c.EnableFlags &= ~off;
        return true;
      }},
-    {"read_mode",
-     [](std::string_view v, LscConfiguration& c, std::string* e) {
-       return ParseField(v, &c.ReadMode, e);
-     }},
-    {"engine_options",
-     [](std::string_view v, LscConfiguration& c, std::string* e) {
-       return ParseField(v, &c.EngineOptions, e);
-     }},
-    {"decode_level",
-     [](std::string_view v, LscConfiguration& c, std::string* e) {
-       return ParseField(v, &c.DecodeLevel, e);
-     }},
-    {"swing_enable",
-     [](std::string_view v, LscConfiguration& c, std::string* e) {
-       return ParseField(v, &c.SwingEnable, e);
-     }},
+    {"read_mode", [](std::string_view v, LscConfiguration& c,
+                     std::string* e) { return ParseField(v, &c.ReadMode, e); }},
+    {"engine_options", [](std::string_view v, LscConfiguration& c,
+                          std::string* e) { return ParseField(v, &c.EngineOptions, e); }},
+    {"decode_level", [](std::string_view v, LscConfiguration& c,
+                        std::string* e) { return ParseField(v, &c.DecodeLevel, e); }},
+    {"swing_enable", [](std::string_view v, LscConfiguration& c,
+                        std::string* e) { return ParseField(v, &c.SwingEnable, e); }},
 };
 
 bool ApplySlotField(const std::string& key, std::string_view value, LscConfiguration& c,

@@ -29,9 +29,11 @@ constexpr uint8_t kGs = 0x1D;
 
 std::vector<OptionSpec> ReadOptions() {
   std::vector<OptionSpec> options = SessionOptions();
-  options.push_back({"config", true, "FILE     the configuration to apply (docs/configuration-file.md)"});
-  options.push_back({"count", true, "N         how many reads (default: one per barcode of the\n"
-                                    "                   scenario, or 1 on a real port)"});
+  options.push_back(
+      {"config", true, "FILE     the configuration to apply (docs/configuration-file.md)"});
+  options.push_back({"count", true,
+                     "N         how many reads (default: one per barcode of the\n"
+                     "                   scenario, or 1 on a real port)"});
   options.push_back({"json", false, "           one JSON object per read instead of text"});
   options.push_back({"help", false, "           this text"});
   return options;
@@ -112,8 +114,8 @@ struct SymbologyName {
 
 // The caller codes whose family has a name; the others are shown by number.
 constexpr SymbologyName kSymbologyNames[] = {
-    {2, "UPC/EAN"},  {3, "UPC/EAN"}, {5, "UPC/EAN"},   {7, "UPC/EAN"},   {8, "Code 39"},
-    {9, "Codabar"},  {13, "Code 128"}, {15, "GS1-128"}, {23, "Code 128"},
+    {2, "UPC/EAN"}, {3, "UPC/EAN"},   {5, "UPC/EAN"},  {7, "UPC/EAN"},   {8, "Code 39"},
+    {9, "Codabar"}, {13, "Code 128"}, {15, "GS1-128"}, {23, "Code 128"},
 };
 
 // "Code 39", "UPC/EAN + 2-char add-on", or "" for a code whose family has no name.
@@ -245,7 +247,8 @@ int ReadCommand(int argc, char** argv) {
     return UsageError("read", "--count wants 1 to " + std::to_string(kMostReads), ReadUsage());
   }
   if (!arguments.positional().empty()) {
-    return UsageError("read", "unexpected argument '" + arguments.positional()[0] + "'", ReadUsage());
+    return UsageError("read", "unexpected argument '" + arguments.positional()[0] + "'",
+                      ReadUsage());
   }
   LscConfiguration configuration;
   std::string configuration_origin;
