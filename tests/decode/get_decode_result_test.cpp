@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "decode/edit_cases.h"
 #include "interface/driver_state.h"
 #include "interface/registry_options.h"
 #include "platform/os.h"
@@ -22,7 +23,6 @@ using engine::Barcode;
 using engine::DecodeFault;
 using engine::EngineScenario;
 using Tail = std::array<uint8_t, engine::kBarcodeTailBytes>;
-using Tweak = void (*)(LscConfiguration&);
 
 constexpr uint16_t kUntouchedLength = 0xBEEF;
 constexpr uint32_t kUntouchedSymbology = 0x7777;
@@ -38,11 +38,18 @@ struct Delivery {
   std::string data;  // the delivered bytes; empty when the length was not set
 };
 
+// The default configuration, to change by case.
+Config Defaults() {
+  LscConfiguration configuration;
+  LSCHwGetDefaultSettings(&configuration);
+  return Config(configuration);
+}
+
 class GetDecodeResultTest : public LifecycleTest {
  protected:
-  // Starts the library against an engine that meets `barcodes`, applies the
-  // default configuration changed by `tweak`.
-  void StartReading(const std::vector<Barcode>& barcodes, Tweak tweak = nullptr,
+  // Starts the library against an engine that meets `barcodes` and applies
+  // `configuration` (the default one unless a case changes it).
+  void StartReading(const std::vector<Barcode>& barcodes, const Config& configuration = Defaults(),
                     uint32_t addon_mode = 0, bool honour_enables = false) {
     EngineScenario scenario;
     scenario.barcodes = barcodes;
@@ -51,13 +58,7 @@ class GetDecodeResultTest : public LifecycleTest {
     terminal().registry().SetDword(kDecodeOptionsKey, "WpcAddonMode", addon_mode);
     ASSERT_EQ(LSCHwInit(), LscResultSuccess);
     ASSERT_EQ(g_state.ModuleWorks, 1);
-    Configure(tweak);
-  }
-
-  void Configure(Tweak tweak) {
-    LscConfiguration configuration = DefaultSettings();
-    if (tweak != nullptr) tweak(configuration);
-    ASSERT_EQ(LSCHwSetConfiguration(&configuration), LscResultSuccess);
+    ASSERT_EQ(LSCHwSetConfiguration(&configuration.record()), LscResultSuccess);
   }
 
   // One read as a caller makes it: pull the trigger, ask every 50 ms until
@@ -121,10 +122,7 @@ TEST_F(GetDecodeResultTest, EveryEngineCodeArrivesWithItsCallerCode) {
       {0x8B, ean13 + "12345", 0x2002, ean13 + "12345"},
       {0x0E, "12345", 14, "12345"},
       // Mapped to 15; the editing reports GS1-128 as 13, its leading GS dropped.
-      {0x0F,
-       "\x1D"
-       "0112345678901231",
-       13, "0112345678901231"},
+      {0x0F, std::string("\x1D") + "0112345678901231", 13, "0112345678901231"},
       {0x13, "ABC", 8, "*ABC*"},
       {0x23, "12345678901234", 18, "12345678901234"},
       {0x24, "12345678901234", 17, "12345678901234"},
@@ -157,7 +155,7 @@ TEST_F(GetDecodeResultTest, EveryEngineCodeArrivesWithItsCallerCode) {
 struct ConfiguredCase {
   const char* what;
   Barcode barcode;
-  Tweak tweak;
+  Config config;
   uint32_t addon_mode;  // registry "WpcAddonMode"
   int32_t result;
   uint32_t symbology;
@@ -169,7 +167,7 @@ class ConfiguredReadTest : public GetDecodeResultTest {
   void Run(const std::vector<ConfiguredCase>& cases) {
     for (const ConfiguredCase& c : cases) {
       SCOPED_TRACE(c.what);
-      StartReading({c.barcode}, c.tweak, c.addon_mode);
+      StartReading({c.barcode}, c.config, c.addon_mode);
       const Delivery d = Read();
       EXPECT_EQ(d.result, c.result);
       EXPECT_EQ(d.symbology, c.symbology);
@@ -180,205 +178,55 @@ class ConfiguredReadTest : public GetDecodeResultTest {
   }
 };
 
+// clang-format off
 TEST_F(ConfiguredReadTest, CheckCharactersPassAndFail) {
   Run({
-      {"Codabar verified, check removed",
-       {0x02, "a1.b"},
-       [](LscConfiguration& c) {
-         c.Slot[1].CheckVerify = 1;
-         c.Slot[1].CheckTransmit = 0;
-       },
-       0,
-       0,
-       9,
-       "A1B"},
-      {"Codabar verified, wrong",
-       {0x02, "a1-b"},
-       [](LscConfiguration& c) { c.Slot[1].CheckVerify = 1; },
-       0,
-       106,
-       0,
-       ""},
-      {"Codabar not verified", {0x02, "a1-b"}, nullptr, 0, 0, 9, "A1-B"},
-      {"slot 6 modulus 10, kept", {0x04, kUpc}, nullptr, 0, 0, 10, kUpc},
-      {"slot 6 modulus 10, removed",
-       {0x04, kUpc},
-       [](LscConfiguration& c) { c.Slot[6].CheckTransmit = 0; },
-       0,
-       0,
-       10,
-       "03600029145"},
-      {"slot 6 modulus 10, wrong", {0x04, "036000291453"}, nullptr, 0, 106, 0, ""},
-      {"slot 11 type 1",
-       {0x05, "12345675"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 1; },
-       0,
-       0,
-       16,
-       "12345675"},
-      {"slot 11 type 1, wrong",
-       {0x05, "12345674"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 1; },
-       0,
-       106,
-       0,
-       ""},
-      {"slot 11 type 2",
-       {0x05, "1234561234567891"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 2; },
-       0,
-       0,
-       16,
-       "1234561234567891"},
-      {"slot 11 type 2, too short",
-       {0x05, "12345612345678"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 2; },
-       0,
-       106,
-       0,
-       ""},
-      {"slot 11 type 3",
-       {0x05, "1234561234567892"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 3; },
-       0,
-       0,
-       16,
-       "1234561234567892"},
-      {"slot 11 type 4, removed",
-       {0x05, kUpc},
-       [](LscConfiguration& c) {
-         c.Slot[11].CheckVerify = 4;
-         c.Slot[11].CheckTransmit = 0;
-       },
-       0,
-       0,
-       16,
-       "03600029145"},
-      {"slot 11 type 4, wrong",
-       {0x05, "036000291453"},
-       [](LscConfiguration& c) { c.Slot[11].CheckVerify = 4; },
-       0,
-       106,
-       0,
-       ""},
+      {"Codabar verified, check removed", {0x02, "a1.b"}, Defaults().Verify(1, 1).Transmit(1, 0), 0, 0, 9, "A1B"},
+      {"Codabar verified, wrong", {0x02, "a1-b"}, Defaults().Verify(1, 1), 0, 106, 0, ""},
+      {"Codabar not verified", {0x02, "a1-b"}, Defaults(), 0, 0, 9, "A1-B"},
+      {"slot 6 modulus 10, kept", {0x04, kUpc}, Defaults(), 0, 0, 10, kUpc},
+      {"slot 6 modulus 10, removed", {0x04, kUpc}, Defaults().Transmit(6, 0), 0, 0, 10, "03600029145"},
+      {"slot 6 modulus 10, wrong", {0x04, "036000291453"}, Defaults(), 0, 106, 0, ""},
+      {"slot 11 type 1", {0x05, "12345675"}, Defaults().Verify(11, 1), 0, 0, 16, "12345675"},
+      {"slot 11 type 1, wrong", {0x05, "12345674"}, Defaults().Verify(11, 1), 0, 106, 0, ""},
+      {"slot 11 type 2", {0x05, "1234561234567891"}, Defaults().Verify(11, 2), 0, 0, 16, "1234561234567891"},
+      {"slot 11 type 2, too short", {0x05, "12345612345678"}, Defaults().Verify(11, 2), 0, 106, 0, ""},
+      {"slot 11 type 3", {0x05, "1234561234567892"}, Defaults().Verify(11, 3), 0, 0, 16, "1234561234567892"},
+      {"slot 11 type 4, removed", {0x05, kUpc}, Defaults().Verify(11, 4).Transmit(11, 0), 0, 0, 16, "03600029145"},
+      {"slot 11 type 4, wrong", {0x05, "036000291453"}, Defaults().Verify(11, 4), 0, 106, 0, ""},
   });
 }
 
-constexpr uint32_t kSlot2 = 1u << 2;
-constexpr uint32_t kSlot3 = 1u << 3;
-
 TEST_F(ConfiguredReadTest, UpcEanVariantsAreGatedAndTheirAddOnsCut) {
   Run({
-      {"add-on variant on", {0x48, kUpc + "12"}, nullptr, 0, 0, 0x4003, kUpc + "12"},
-      {"add-on variant off, cut",
-       {0x48, kUpc + "12"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; },
-       1,
-       0,
-       3,
-       kUpc},
-      {"add-on variant off, no add-on mode",
-       {0x48, kUpc + "12"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; },
-       0,
-       106,
-       0,
-       ""},
-      {"nothing to cut from five",
-       {0x88, "12345"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot2; },
-       1,
-       0,
-       0x2003,
-       "12345"},
-      {"plain code needs slot 3, not 2",
-       {0x0B, "4006381333931"},
-       [](LscConfiguration& c) { c.EnableFlags &= ~kSlot3; },
-       0,
-       106,
-       0,
-       ""},
-      {"code in no row", {0x0C, "A1X"}, nullptr, 0, 0, 0, "A1X"},
-      {"code in no row, no data", {0x0C, ""}, nullptr, 0, 106, 0, ""},
+      {"add-on variant on", {0x48, kUpc + "12"}, Defaults(), 0, 0, 0x4003, kUpc + "12"},
+      {"add-on variant off, cut", {0x48, kUpc + "12"}, Defaults().Off(2), 1, 0, 3, kUpc},
+      {"add-on variant off, no add-on mode", {0x48, kUpc + "12"}, Defaults().Off(2), 0, 106, 0, ""},
+      {"nothing to cut from five", {0x88, "12345"}, Defaults().Off(2), 1, 0, 0x2003, "12345"},
+      {"plain code needs slot 3, not 2", {0x0B, "4006381333931"}, Defaults().Off(3), 0, 106, 0, ""},
+      {"code in no row", {0x0C, "A1X"}, Defaults(), 0, 0, 0, "A1X"},
+      {"code in no row, no data", {0x0C, ""}, Defaults(), 0, 106, 0, ""},
   });
 }
 
 // One case per family of editing; the rule table itself is tested on DataEdit.
 TEST_F(ConfiguredReadTest, DataIsEditedForTheCaller) {
   Run({
-      {"Code 39 check removed",
-       {0x01, "ABC1"},
-       [](LscConfiguration& c) { c.Slot[0].CheckTransmit = 0; },
-       0,
-       0,
-       8,
-       "*ABC*"},
-      {"GS1-128 identifier",
-       {0x0F,
-        "\x1D"
-        "0112345678901231"},
-       [](LscConfiguration& c) { c.Slot[9].Option = 0x04; },
-       0,
-       0,
-       13,
-       "]C10112345678901231"},
-      {"GS1-128 GS prefix",
-       {0x0F,
-        "\x1D"
-        "01123\x1D"
-        "10AB"},
-       [](LscConfiguration& c) { c.Slot[9].Option = 0x0A; },
-       0,
-       0,
-       13,
-       "\x1D"
-       "01123\x1D"
-       "10AB"},
-      {"Code 128 keeps its own code",
-       {0x26, "ISBT"},
-       [](LscConfiguration& c) { c.Slot[9].Option = 0x40; },
-       0,
-       0,
-       23,
-       "ISBT"},
-      {"Code 128 outside its window",
-       {0x03, "ABCDEF"},
-       [](LscConfiguration& c) { c.Slot[9].MaxLength = 5; },
-       0,
-       106,
-       0,
-       ""},
-      {"two check characters removed",
-       {0x0E, "1234567"},
-       [](LscConfiguration& c) {
-         c.Slot[10].CheckVerify = 3;
-         c.Slot[10].CheckTransmit = 0;
-       },
-       0,
-       0,
-       14,
-       "12345"},
-      {"first two characters removed",
-       {0x24, "0112345678901231"},
-       [](LscConfiguration& c) { c.Slot[12].Option = 1; },
-       0,
-       0,
-       17,
-       "12345678901231"},
-      {"slot 6 switched off",
-       {0x04, kUpc},
-       [](LscConfiguration& c) { c.EnableFlags &= ~(1u << 6); },
-       0,
-       106,
-       0,
-       ""},
-      {"variable length outside its window", {0x25, std::string(75, '9')}, nullptr, 0, 106, 0, ""},
+      {"Code 39 check removed", {0x01, "ABC1"}, Defaults().Transmit(0, 0), 0, 0, 8, "*ABC*"},
+      {"GS1-128 identifier", {0x0F, "\x1D" "0112345678901231"}, Defaults().Option(9, 0x04), 0, 0, 13, "]C10112345678901231"},
+      {"GS1-128 GS prefix", {0x0F, "\x1D" "01123\x1D" "10AB"}, Defaults().Option(9, 0x0A), 0, 0, 13, "\x1D" "01123\x1D" "10AB"},
+      {"Code 128 keeps its own code", {0x26, "ISBT"}, Defaults().Option(9, 0x40), 0, 0, 23, "ISBT"},
+      {"Code 128 outside its window", {0x03, "ABCDEF"}, Defaults().Window(9, 2, 5), 0, 106, 0, ""},
+      {"two check characters removed", {0x0E, "1234567"}, Defaults().Verify(10, 3).Transmit(10, 0), 0, 0, 14, "12345"},
+      {"first two characters removed", {0x24, "0112345678901231"}, Defaults().Option(12, 1), 0, 0, 17, "12345678901231"},
+      {"slot 6 switched off", {0x04, kUpc}, Defaults().Off(6), 0, 106, 0, ""},
+      {"variable length outside its window", {0x25, std::string(75, '9')}, Defaults(), 0, 106, 0, ""},
   });
 }
+// clang-format on
 
 TEST_F(GetDecodeResultTest, InvalidInterruptPowerCyclesTheEngine) {
-  StartReading({{0, "", {}, DecodeFault::kInvalidInterrupt}, {0x01, "AFTER"}},
-               [](LscConfiguration& c) { c.EnableFlags &= ~(1u << 7); });
+  StartReading({{0, "", {}, DecodeFault::kInvalidInterrupt}, {0x01, "AFTER"}}, Defaults().Off(7));
   ASSERT_EQ(engine().Parameter(0x06), 0);
   const uint32_t power_ons = engine().counts().power_ons;
   terminal().ClearDebugLines();
@@ -458,18 +306,9 @@ TEST_F(GetDecodeResultTest, AcknowledgementWithoutCtsStillDelivers) {
 TEST_F(GetDecodeResultTest, SymbologySwitchedOffByTheUploadIsNotDecoded) {
   // Code 39 off; slot 9 Option bit 1 keeps parameter 0x08 (Code 128) off
   // while GS1-128 stays on.
-  StartReading(
-      {{0x01, "ABC1"},
-       {0x03, "VYN128"},
-       {0x0F,
-        "\x1D"
-        "0112"},
-       {0x02, "a1.b"}},
-      [](LscConfiguration& c) {
-        c.EnableFlags &= ~1u;
-        c.Slot[9].Option = 0x02;
-      },
-      0, true);
+  const std::vector<Barcode> barcodes = {
+      {0x01, "ABC1"}, {0x03, "VYN128"}, {0x0F, std::string("\x1D") + "0112"}, {0x02, "a1.b"}};
+  StartReading(barcodes, Defaults().Off(0).Option(9, 0x02), 0, true);
   ASSERT_EQ(engine().Parameter(0x00), 0);
   ASSERT_EQ(engine().Parameter(0x08), 0);
 
