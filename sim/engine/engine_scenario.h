@@ -105,6 +105,7 @@ struct EngineFaults {
   Occurrence decode_truncated = Occurrence::Never();
   Occurrence decode_silent = Occurrence::Never();
   Occurrence host_ack_no_cts = Occurrence::Never();
+
   // Download mode (download_mode.h). When set, the transfer command is
   // answered with these bytes instead of NAK (nothing at all when empty),
   // and the engine goes on waiting for it.

@@ -294,8 +294,8 @@ int ReadCommand(int argc, char** argv) {
   LSCHwDeinit();
 
   if (!json) {
-    std::printf("\n%ld reads: %d delivered, %d rejected, %d power-cycled, %d without a result\n",
-                count, tally[static_cast<int>(Outcome::kDelivered)],
+    std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n",
+                count, count == 1 ? "read" : "reads", tally[static_cast<int>(Outcome::kDelivered)],
                 tally[static_cast<int>(Outcome::kRejected)],
                 tally[static_cast<int>(Outcome::kPowerCycled)],
                 tally[static_cast<int>(Outcome::kNoResult)]);
