@@ -4,11 +4,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "platform/text.h"
 
@@ -696,14 +694,12 @@ bool ParseScenario(std::string_view text, Scenario* scenario, std::vector<std::s
 
 bool LoadScenarioFile(const std::string& path, Scenario* scenario,
                       std::vector<std::string>* errors) {
-  std::ifstream in(path);
-  if (!in) {
+  const std::optional<std::string> text = platform::ReadTextFile(path);
+  if (!text) {
     if (errors != nullptr) errors->push_back(path + ": cannot read");
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), scenario, errors, path);
+  return Parse(*text, scenario, errors, path);
 }
 
 Scenario ScenarioFromSettings(const platform::Settings& settings,

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 
 #include "platform/text.h"
 
@@ -234,14 +232,12 @@ bool ParseConfiguration(std::string_view text, const std::string& origin,
 
 bool LoadConfigurationFile(const std::string& path, LscConfiguration* configuration,
                            std::vector<std::string>* errors) {
-  std::ifstream in(path);
-  if (!in) {
+  const std::optional<std::string> text = platform::ReadTextFile(path);
+  if (!text) {
     if (errors != nullptr) errors->push_back(path + ": cannot read");
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseConfiguration(text.str(), path, configuration, errors);
+  return ParseConfiguration(*text, path, configuration, errors);
 }
 
 }  // namespace vyn::cli
