@@ -16,6 +16,7 @@ struct Command {
 };
 
 int InfoCommand(int argc, char** argv);
+int LogCommand(int argc, char** argv);
 
 // Prints "vynhw NAME: MESSAGE" and the command's usage on standard error;
 // returns the exit status for a usage error.

@@ -12,6 +12,7 @@ namespace {
 constexpr Command kCommands[] = {
     {"info", "start the library and report the terminal, the engine and its revision",
      InfoCommand},
+    {"log", "print the event ring in shared RAM, newest record first", LogCommand},
 };
 
 void PrintUsage(FILE* out) {
