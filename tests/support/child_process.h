@@ -91,6 +91,15 @@ class ChildProcess {
     }
   }
 
+  // Waits at most `timeout` until its standard error holds `text`.
+  bool WaitForError(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (err_.find(text) == std::string::npos) {
+      if (err_fd_ < 0 || !Pump(deadline)) return false;
+    }
+    return true;
+  }
+
   // Waits at most `timeout` for the process to end; its exit status, or
   // nothing when it did not end in time (it is then killed) or died of a
   // signal.
