@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   }
   if (!arguments.ok() || exit_after_s < 0) {
     std::fprintf(stderr, "vynhw-engine: %s\n\n%s",
-                 arguments.ok() ? "--exit-after wants a positive number of seconds"
+                 arguments.ok() ? "--exit-after wants a number of seconds, 0 or more"
                                 : arguments.error().c_str(),
                  Usage().c_str());
     return 2;
