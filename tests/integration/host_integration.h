@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -121,9 +122,10 @@ class HostIntegrationTest : public ::testing::Test {
 
   // Runs a program with the settings file and waits for it to end.
   std::unique_ptr<ChildProcess> Run(const std::vector<std::string>& argv,
-                                    std::chrono::milliseconds limit, int* status) {
-    std::unique_ptr<ChildProcess> child =
-        ChildProcess::Start(argv, {"VYNHW_SETTINGS=" + SettingsPath()});
+                                    std::chrono::milliseconds limit, int* status,
+                                    std::vector<std::string> environment = {}) {
+    environment.push_back("VYNHW_SETTINGS=" + SettingsPath());
+    std::unique_ptr<ChildProcess> child = ChildProcess::Start(argv, environment);
     EXPECT_NE(child, nullptr) << "cannot start " << argv[0];
     if (!child) return child;
     const std::optional<int> exit_status = child->Wait(limit);
@@ -137,8 +139,15 @@ class HostIntegrationTest : public ::testing::Test {
   CallerReport RunCaller(const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv = {VYNHW_HOST_CALLER, VYNHW_SHARED_LIBRARY};
     argv.insert(argv.end(), options.begin(), options.end());
+    // In sanitizer builds the leak checker's runtime crashes on the dynamic
+    // TLS of a library loaded with dlopen once its threads are running
+    // (clang 14); the caller leaves leak checking to the other programs.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string no_leak_check =
+        "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") +
+        ":detect_leaks=0";
     int status = -1;
-    const std::unique_ptr<ChildProcess> caller = Run(argv, kCallerRun, &status);
+    const std::unique_ptr<ChildProcess> caller = Run(argv, kCallerRun, &status, {no_leak_check});
     if (!caller) return {};
     EXPECT_EQ(status, 0) << caller->err();
     return ParseCallerReport(caller->out());

@@ -3,7 +3,8 @@
 // and reaped whatever path the test takes (the destructor does it).
 //
 // The child gets the test's environment without any VYNHW_ variable, so
-// that only what the test passes in `environment` chooses its settings.
+// that only what the test passes in `environment` ("NAME=VALUE", replacing
+// an inherited variable of that name) chooses its settings.
 #pragma once
 
 #include <fcntl.h>
@@ -45,11 +46,12 @@ class ChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    std::vector<std::string> env;
+    std::vector<std::string> env = environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::strncmp(*entry, "VYNHW_", 6) != 0) env.emplace_back(*entry);
+      if (std::strncmp(*entry, "VYNHW_", 6) != 0 && !Names(environment, *entry)) {
+        env.emplace_back(*entry);
+      }
     }
-    env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> args = Pointers(argv);
     std::vector<char*> envp = Pointers(env);
     pid_t pid = -1;
@@ -134,6 +136,19 @@ class ChildProcess {
         out_fd_(out_fd),
         err_fd_(err_fd),
         pid_fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+
+  // Whether `entries` ("NAME=VALUE") set the variable of `entry`.
+  static bool Names(const std::vector<std::string>& entries, const char* entry) {
+    const char* equals = std::strchr(entry, '=');
+    const size_t name_length = equals != nullptr ? static_cast<size_t>(equals - entry) : 0;
+    for (const std::string& candidate : entries) {
+      if (candidate.size() > name_length && candidate[name_length] == '=' &&
+          candidate.compare(0, name_length, entry, name_length) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   static std::vector<char*> Pointers(const std::vector<std::string>& strings) {
     std::vector<char*> pointers;
