@@ -16,6 +16,8 @@ namespace vyn::engine_tool {
 namespace {
 
 constexpr uint32_t kStartBaud = 9600;
+// Far more than the engine ever has in flight while the host reads.
+constexpr size_t kMostQueuedBytes = 64 * 1024;
 
 struct Speed {
   uint32_t baud;
@@ -108,9 +110,12 @@ long EngineLine::Read(uint8_t* buffer, size_t capacity) {
   }
 }
 
-void EngineLine::Queue(const uint8_t* bytes, size_t count) {
-  if (count == 0) return;
+bool EngineLine::Queue(const uint8_t* bytes, size_t count) {
+  if (count == 0) return true;
+  if (queued_bytes_ + count > kMostQueuedBytes) return false;
   queue_.push_back(Chunk{std::vector<uint8_t>(bytes, bytes + count), 0, queue_baud_});
+  queued_bytes_ += count;
+  return true;
 }
 
 bool EngineLine::Flush() {
@@ -123,6 +128,7 @@ bool EngineLine::Flush() {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n < 0) return false;
     chunk.written += static_cast<size_t>(n);
+    queued_bytes_ -= static_cast<size_t>(n);
     if (chunk.written == chunk.bytes.size()) queue_.pop_front();
   }
   return queue_baud_ == line_baud_ || ApplySpeed(queue_baud_);

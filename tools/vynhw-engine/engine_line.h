@@ -13,6 +13,8 @@
 //
 // Bytes to send are queued with the speed they were queued at; a speed
 // change reaches the device only after the bytes queued before it have left.
+// While nobody reads the line the queue is bounded: what does not fit is
+// lost, as on a wire with nobody at the other end.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +44,8 @@ class EngineLine {
   // Reads what has arrived, at most `capacity` bytes. -1 when the line failed
   // (errno says why), otherwise the count (0: nothing there).
   long Read(uint8_t* buffer, size_t capacity);
-  void Queue(const uint8_t* bytes, size_t count);
+  // False when the bytes did not fit and were dropped.
+  bool Queue(const uint8_t* bytes, size_t count);
   // Writes what the device takes now; false when the line failed.
   bool Flush();
   bool sending() const { return !queue_.empty(); }
@@ -73,6 +76,7 @@ class EngineLine {
   uint32_t queue_baud_;
   uint32_t line_baud_;
   std::deque<Chunk> queue_;
+  size_t queued_bytes_ = 0;
 };
 
 }  // namespace vyn::engine_tool

@@ -29,7 +29,7 @@ RealtimeWire::RealtimeWire(EngineLine& line, BoardLines* board, bool verbose)
 
 void RealtimeWire::Send(const uint8_t* bytes, size_t count) {
   Log("engine -> host", bytes, count);
-  line_.Queue(bytes, count);
+  if (!line_.Queue(bytes, count)) Log("nobody reads the line: reply dropped");
 }
 
 void RealtimeWire::SetBaud(uint32_t baud) {
