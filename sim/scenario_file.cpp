@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace vyn::sim {
 
 namespace {
@@ -16,27 +18,10 @@ constexpr uint64_t kNsPerMs = 1000 * kNsPerUs;
 constexpr uint32_t kLongestRevisionText = 251;
 constexpr size_t kPacketHeaderBytes = 4;
 
-std::string Fold(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
   while (true) {
-    text = Trim(text);
+    text = platform::TrimSpace(text);
     if (text.empty()) return words;
     size_t end = 0;
     while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
@@ -60,7 +45,7 @@ bool ParseBool(std::string_view value, bool* out, std::string* error) {
   static constexpr Spelling kSpellings[] = {{"yes", true},    {"no", false}, {"true", true},
                                             {"false", false}, {"on", true},  {"off", false},
                                             {"1", true},      {"0", false}};
-  const std::string folded = Fold(value);
+  const std::string folded = platform::FoldCase(value);
   for (const Spelling& spelling : kSpellings) {
     if (folded == spelling.text) {
       *out = spelling.value;
@@ -174,7 +159,7 @@ bool ParsePacket(std::string_view value, std::vector<uint8_t>* out, std::string*
 // never | always | only N
 bool ParseOccurrence(std::string_view value, engine::Occurrence* out, std::string* error) {
   const std::vector<std::string_view> words = Words(value);
-  const std::string first = words.empty() ? "" : Fold(words[0]);
+  const std::string first = words.empty() ? "" : platform::FoldCase(words[0]);
   if (words.size() == 1 && first == "never") {
     *out = engine::Occurrence::Never();
     return true;
@@ -196,7 +181,7 @@ bool ParseOccurrence(std::string_view value, engine::Occurrence* out, std::strin
 // never | after N packets | after revision request
 bool ParseFallBack(std::string_view value, engine::FallBack* out, std::string* error) {
   std::vector<std::string> words;
-  for (std::string_view word : Words(value)) words.push_back(Fold(word));
+  for (std::string_view word : Words(value)) words.push_back(platform::FoldCase(word));
   if (words == std::vector<std::string>{"never"}) {
     *out = engine::FallBack::Never();
     return true;
@@ -334,7 +319,7 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
   int line_number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
+    const std::string_view line = platform::TrimSpace(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++line_number;
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
@@ -344,13 +329,13 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
         section_known = false;
         continue;
       }
-      section = Fold(Trim(line.substr(1, line.size() - 2)));
+      section = platform::FoldCase(platform::TrimSpace(line.substr(1, line.size() - 2)));
       section_known = KnownSection(section);
       if (!section_known) report(line_number, "unknown section [" + section + "]");
       continue;
     }
     const size_t equals = line.find('=');
-    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+    if (equals == std::string_view::npos || platform::TrimSpace(line.substr(0, equals)).empty()) {
       report(line_number, "expected key = value");
       continue;
     }
@@ -359,14 +344,14 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
       continue;
     }
     if (!section_known) continue;  // its section was reported already
-    const std::string name = Fold(Trim(line.substr(0, equals)));
+    const std::string name = platform::FoldCase(platform::TrimSpace(line.substr(0, equals)));
     const Key* key = FindKey(section, name);
     if (key == nullptr) {
       report(line_number, "unknown key '" + name + "' in [" + section + "]");
       continue;
     }
     std::string error;
-    if (!key->apply(Trim(line.substr(equals + 1)), *scenario, &error)) {
+    if (!key->apply(platform::TrimSpace(line.substr(equals + 1)), *scenario, &error)) {
       report(line_number, name + ": " + error);
     }
   }

@@ -396,6 +396,11 @@ Scenario ProcessScenario() {
 
 Terminal& DefaultTerminal() {
   static Terminal terminal{ProcessScenario()};
+  static const bool registry_loaded = [] {
+    terminal.registry().Load(platform::ProcessSettings());
+    return true;
+  }();
+  (void)registry_loaded;
   return terminal;
 }
 

@@ -1,42 +1,13 @@
 #include "platform/settings.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace vyn::platform {
-
-namespace {
-
-std::string Fold(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-std::string_view Unquote(std::string_view value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    value.remove_prefix(1);
-    value.remove_suffix(1);
-  }
-  return value;
-}
-
-}  // namespace
 
 Settings Settings::Parse(std::string_view text, std::vector<std::string>* errors) {
   Settings settings;
@@ -44,24 +15,24 @@ Settings Settings::Parse(std::string_view text, std::vector<std::string>* errors
   int line_number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    std::string_view line = Trim(text.substr(0, end));
+    std::string_view line = TrimSpace(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++line_number;
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
-      section = std::string(Trim(line.substr(1, line.size() - 2)));
+      section = std::string(TrimSpace(line.substr(1, line.size() - 2)));
       continue;
     }
     const size_t equals = line.find('=');
-    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+    if (equals == std::string_view::npos || TrimSpace(line.substr(0, equals)).empty()) {
       if (errors != nullptr) {
         errors->push_back("line " + std::to_string(line_number) + ": expected key = value");
       }
       continue;
     }
     const std::string key =
-        (section.empty() ? "" : section + ".") + std::string(Trim(line.substr(0, equals)));
-    const std::string_view written = Trim(line.substr(equals + 1));
+        (section.empty() ? "" : section + ".") + std::string(TrimSpace(line.substr(0, equals)));
+    const std::string_view written = TrimSpace(line.substr(equals + 1));
     settings.Add(key, Unquote(written), written);
   }
   return settings;
@@ -83,7 +54,7 @@ Settings Settings::Load(const std::string& path, std::vector<std::string>* error
 }
 
 std::optional<std::string> Settings::Get(std::string_view key) const {
-  const std::string folded = Fold(key);
+  const std::string folded = FoldCase(key);
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     if (it->first == folded) return it->second;
   }
@@ -104,7 +75,7 @@ std::vector<Settings::Entry> Settings::SectionAsWritten(std::string_view section
 }
 
 std::vector<Settings::Entry> Settings::Collect(std::string_view section, bool as_written) const {
-  const std::string prefix = Fold(section) + ".";
+  const std::string prefix = FoldCase(section) + ".";
   std::vector<Entry> out;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].first.compare(0, prefix.size(), prefix) == 0) {
@@ -118,7 +89,7 @@ std::vector<Settings::Entry> Settings::Collect(std::string_view section, bool as
 void Settings::Set(std::string_view key, std::string_view value) { Add(key, value, value); }
 
 void Settings::Add(std::string_view key, std::string_view value, std::string_view written) {
-  entries_.emplace_back(Fold(key), std::string(value));
+  entries_.emplace_back(FoldCase(key), std::string(value));
   original_case_.emplace_back(std::string(key), std::string(written));
 }
 

@@ -29,11 +29,18 @@ class FaultPlan : public platform::FaultInjector {
     always_[Index(call)] = fail;
   }
 
+  // Fails the n-th fallible call of any kind (1-based, counted from now).
+  void FailNthOfAny(int n) {
+    std::lock_guard lock(mutex_);
+    nth_of_any_ = total_ + n;
+  }
+
   bool ShouldFail(platform::Call call) override {
     std::lock_guard lock(mutex_);
     const size_t i = Index(call);
     ++count_[i];
-    const bool fail = always_[i] || count_[i] == nth_[i];
+    ++total_;
+    const bool fail = always_[i] || count_[i] == nth_[i] || total_ == nth_of_any_;
     if (fail) fired_.push_back(call);
     return fail;
   }
@@ -41,6 +48,10 @@ class FaultPlan : public platform::FaultInjector {
   int Count(platform::Call call) {
     std::lock_guard lock(mutex_);
     return count_[Index(call)];
+  }
+  int Total() {
+    std::lock_guard lock(mutex_);
+    return total_;
   }
   std::vector<platform::Call> fired() {
     std::lock_guard lock(mutex_);
@@ -55,6 +66,8 @@ class FaultPlan : public platform::FaultInjector {
   std::array<int, kCalls> count_{};
   std::array<int, kCalls> nth_{};
   std::array<bool, kCalls> always_{};
+  int total_ = 0;
+  int nth_of_any_ = 0;
   std::vector<platform::Call> fired_;
 };
 

@@ -68,6 +68,7 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments,
   if (!LoadScenario(arguments, built_in_scenario, &scenario, error)) return nullptr;
   scenario.echo_debug = arguments.Flag("verbose");
   session->terminal_ = std::make_unique<sim::Terminal>(scenario);
+  session->terminal_->registry().Load(platform::ProcessSettings());
   session->terminal_->Install();
   session->description_ = "simulated engine";
   session->start_ns_ = session->terminal_->now_ns();

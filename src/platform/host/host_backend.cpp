@@ -10,12 +10,12 @@ HostBackend::HostBackend(Settings settings)
     : settings_(std::move(settings)),
       serial_(settings_),
       files_(settings_),
-      registry_(settings_),
       debug_(settings_),
       system_(settings_),
       libraries_(settings_),
       io_(settings_),
       devices_(settings_) {
+  registry_.Load(settings_);
   backend_.clock = &clock_;
   backend_.serial = &serial_;
   backend_.files = &files_;

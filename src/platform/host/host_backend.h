@@ -14,10 +14,10 @@
 #include "platform/host/files.h"
 #include "platform/host/io_space.h"
 #include "platform/host/libraries.h"
-#include "platform/host/registry.h"
 #include "platform/host/serial_ports.h"
 #include "platform/host/system.h"
 #include "platform/platform.h"
+#include "platform/registry_store.h"
 #include "platform/settings.h"
 
 namespace vyn::platform::host {
@@ -49,7 +49,7 @@ class HostBackend {
   HostClock clock_;
   HostSerialPorts serial_;
   HostFiles files_;
-  HostRegistry registry_;
+  RegistryStore registry_;
   HostDebugOutput debug_;
   HostSystem system_;
   HostLibraries libraries_;

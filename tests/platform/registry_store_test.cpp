@@ -1,13 +1,13 @@
-// The host's registry from the settings file: value types, keys, and the
-// reads the driver makes of them.
-#include "platform/host/registry.h"
+// The registry both backends keep, loaded from the settings file: value
+// types, keys, and the reads the driver makes of them.
+#include "platform/registry_store.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-namespace vyn::platform::host {
+namespace vyn::platform {
 namespace {
 
 constexpr const char* kSettings =
@@ -26,9 +26,10 @@ constexpr const char* kSettings =
 constexpr const char* kLaser = "Drivers\\TALMO\\Laser";
 constexpr const char* kOptions = "Drivers\\TALMO\\Laser\\DecodeOptions";
 
-class HostRegistryTest : public ::testing::Test {
+class RegistryStoreTest : public ::testing::Test {
  protected:
-  HostRegistry registry_{Settings::Parse(kSettings)};
+  void SetUp() override { registry_.Load(Settings::Parse(kSettings)); }
+  RegistryStore registry_;
 
   // The value as a string read, or "<dword>" when it is a DWORD.
   std::u16string ReadString(const char* key, const char* name) {
@@ -46,7 +47,7 @@ struct DwordCase {
   uint32_t value;
 };
 
-TEST_F(HostRegistryTest, NumbersAreDwords) {
+TEST_F(RegistryStoreTest, NumbersAreDwords) {
   const DwordCase cases[] = {
       {kLaser, "PortLog", 2},
       {kOptions, "Wpc", 0x1F},
@@ -69,7 +70,7 @@ struct StringCase {
   std::u16string text;
 };
 
-TEST_F(HostRegistryTest, QuotedValuesAndOtherTextAreStrings) {
+TEST_F(RegistryStoreTest, QuotedValuesAndOtherTextAreStrings) {
   const StringCase cases[] = {
       {"Command1", u"C60400FF9C11"},
       {"Command2", u"0600"},   // quoted digits stay a string
@@ -84,7 +85,7 @@ TEST_F(HostRegistryTest, QuotedValuesAndOtherTextAreStrings) {
   }
 }
 
-TEST_F(HostRegistryTest, KeysExistAboveTheirValuesAndIgnoreCase) {
+TEST_F(RegistryStoreTest, KeysExistAboveTheirValuesAndIgnoreCase) {
   for (const char* key : {"drivers\\talmo\\laser", "Drivers\\TALMO", "Drivers"}) {
     const Handle k = registry_.OpenKey(key);
     EXPECT_NE(k, kNullHandle) << key;
@@ -107,7 +108,7 @@ TEST_F(HostRegistryTest, KeysExistAboveTheirValuesAndIgnoreCase) {
 
 // The driver asks for the type it wants and does not look at the stored one,
 // as on the terminal: the bytes come back as they are.
-TEST_F(HostRegistryTest, AValueReadAsTheOtherTypeGivesItsBytes) {
+TEST_F(RegistryStoreTest, AValueReadAsTheOtherTypeGivesItsBytes) {
   const Handle key = registry_.OpenKey(kOptions);
   uint32_t value = 0;
   EXPECT_EQ(registry_.QueryDword(key, "Command1", &value), RegistryResult::kMoreData);
@@ -125,4 +126,4 @@ TEST_F(HostRegistryTest, AValueReadAsTheOtherTypeGivesItsBytes) {
 }
 
 }  // namespace
-}  // namespace vyn::platform::host
+}  // namespace vyn::platform

@@ -1,0 +1,73 @@
+// Fails each platform call of a start-up in turn, then uses the library as a
+// caller would: every export must still answer with one of its documented
+// results, and the library must stay usable.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "VynHw.h"
+#include "interface/driver_state.h"
+#include "support/fault_plan.h"
+#include "support/lifecycle_test.h"
+
+namespace vyn::test {
+namespace {
+
+class FaultSweepTest : public LifecycleTest {};
+
+// A caller's session after the start-up, checking each result.
+void UseTheLibrary() {
+  const LscConfiguration configuration = [] {
+    LscConfiguration c;
+    LSCHwGetDefaultSettings(&c);
+    return c;
+  }();
+  const std::set<int32_t> zero_or_comm = {0, LscResultCommFailed};
+  EXPECT_TRUE(zero_or_comm.count(LSCHwSetConfiguration(&configuration)));
+  EXPECT_EQ(LSCHwStartScan(), 0);
+  uint8_t data[LscDecodeBufferSize];
+  uint16_t length = 0;
+  uint32_t symbology = 0;
+  const std::set<int32_t> decode_results = {0, LscResultPowerCycled, LscResultCommFailed};
+  EXPECT_TRUE(decode_results.count(LSCHwGetDecodeResult(data, &length, &symbology)));
+  EXPECT_EQ(LSCHwStopScan(), 0);
+  char version[LscFirmwareVersionBufferSize];
+  EXPECT_TRUE(zero_or_comm.count(LSCHwFWGetFirmwareVersion(version)));
+  EXPECT_EQ(LSCHwBuzzer(1), 0);
+  EXPECT_EQ(LSCHwPowerDown(), 0);
+  EXPECT_TRUE(zero_or_comm.count(LSCHwPowerUp()));
+  EXPECT_EQ(LSCHwDeinit(), 0);
+}
+
+TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpLeavesDocumentedResults) {
+  int calls = 0;
+  {
+    FaultPlan counting;
+    ASSERT_EQ(LSCHwInit(), 0);
+    calls = counting.Total();
+  }
+  ASSERT_GT(calls, 50);
+  RecordProperty("platform_calls", calls);
+
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(testing::Message() << "failing call " << n << " of " << calls);
+    StartEngine({});
+    {
+      FaultPlan faults;
+      faults.FailNthOfAny(n);
+      const int32_t result = LSCHwInit();
+      ASSERT_TRUE(result == 0 || result == LscResultNotMapped) << result;
+      ASSERT_TRUE(g_state.ModuleWorks == 0 || g_state.ModuleWorks == 1);
+      if (result == LscResultNotMapped) continue;
+    }
+    UseTheLibrary();
+    // Once the fault is gone, a new start-up works again.
+    ASSERT_EQ(LSCHwInit(), 0);
+    ASSERT_EQ(g_state.ModuleWorks, 1);
+    if (testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace vyn::test
