@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +72,12 @@ std::string LogUsage() {
 // The window folder of the host backend to read, or nothing for the
 // simulated terminal.
 std::optional<std::string> HostWindowFolder(const Arguments& arguments) {
-  if (std::optional<std::string> folder = arguments.Value("windows")) return folder;
+  // Relative to where the command runs, not to the settings file.
+  if (std::optional<std::string> folder = arguments.Value("windows")) {
+    std::string path = std::filesystem::absolute(*folder).lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  }
   const platform::Settings& settings = platform::ProcessSettings();
   if (settings.GetOr("backend", "") == "host" ||
       platform::host::HostSetting(settings, "memory.folder")) {
@@ -91,8 +97,9 @@ bool FileExists(const std::string& path) {
 class RingPlatform {
  public:
   ~RingPlatform() {
-    if (g_state.EventLogWindow != nullptr)
+    if (g_state.EventLogWindow != nullptr) {
       os::UnmapIoSpace(g_state.EventLogWindow, kEventLogWindowBytes);
+    }
     g_state.EventLogWindow = nullptr;
     platform::Install(nullptr);
   }
