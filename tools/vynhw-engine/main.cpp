@@ -31,14 +31,14 @@ void OnStopSignal(int) { g_stop = 1; }
 
 std::vector<OptionSpec> EngineOptions() {
   return {
-      {"device", true, "PATH       serve this serial device instead of a new pseudo-terminal"},
+      {"device", true, "PATH         serve this serial device instead of a new pseudo-terminal"},
       {"windows", true,
-       "FOLDER    watch the power and trigger lines in the host backend's\n"
-       "                      window folder (host.memory.folder)"},
-      {"scenario", true, "FILE     the engine's scenario, as for the simulated terminal"},
+       "FOLDER      watch the power and trigger lines in the host backend's\n"
+       "                        window folder (host.memory.folder)"},
+      {"scenario", true, "FILE       the engine's scenario, as for the simulated terminal"},
       {"exit-after", true, "SECONDS  stop after this long (default: serve until killed)"},
-      {"verbose", false, "         log packets and line changes on standard error"},
-      {"help", false, "            this text"},
+      {"verbose", false, "            log packets and line changes on standard error"},
+      {"help", false, "               this text"},
   };
 }
 

@@ -50,8 +50,8 @@ std::vector<OptionSpec> LogOptions() {
   return {
       {"windows", true, "FOLDER  the host backend's window folder (host.memory.folder)"},
       {"count", true, "N         at most N records (1 to 255; default: every record written)"},
-      {"json", false, "          one JSON object per record instead of text"},
-      {"help", false, "          this text"},
+      {"json", false, "           one JSON object per record instead of text"},
+      {"help", false, "           this text"},
   };
 }
 
