@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "sim/eeprom.h"
 #include "sim/engine/engine_scenario.h"
 
 namespace vyn::sim {
@@ -12,7 +13,8 @@ namespace vyn::sim {
 struct Scenario {
   // Simulated time at start-up; the tick count starts at start_time_ns / 1 ms.
   uint64_t start_time_ns = 0;
-  // What the operating-system version query reports.
+  // What the operating-system version query reports; kPlatformWindowsNt
+  // makes the service functions show their operator prompts.
   uint32_t platform_id = platform::kPlatformWindowsCe;
   // Whether the board control driver "QDX1:" exists.
   bool control_driver_present = true;
@@ -20,6 +22,8 @@ struct Scenario {
   bool echo_debug = false;
   // The scan engine at the far end of "COM3:".
   engine::EngineScenario engine;
+  // The EEPROM access library and its contents.
+  EepromScenario eeprom;
 };
 
 }  // namespace vyn::sim

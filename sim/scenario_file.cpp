@@ -1,10 +1,12 @@
 #include "sim/scenario_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "platform/text.h"
@@ -156,6 +158,15 @@ bool ParsePacket(std::string_view value, std::vector<uint8_t>* out, std::string*
   return true;
 }
 
+// none | hexadecimal bytes: an answer of its own, or no answer at all.
+bool ParseAnswer(std::string_view value, std::optional<std::vector<uint8_t>>* out,
+                 std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (platform::FoldCase(value) != "none" && !ParseBytes(value, &bytes, error)) return false;
+  *out = std::move(bytes);
+  return true;
+}
+
 // never | always | only N
 bool ParseOccurrence(std::string_view value, engine::Occurrence* out, std::string* error) {
   const std::vector<std::string_view> words = Words(value);
@@ -200,6 +211,72 @@ bool ParseFallBack(std::string_view value, engine::FallBack* out, std::string* e
   return Fail(error, "expected never, after N packets or after revision request");
 }
 
+// The first blank-separated word of `text`, taken off it.
+std::string_view TakeWord(std::string_view* text) {
+  *text = platform::TrimSpace(*text);
+  size_t end = 0;
+  while (end < text->size() && !std::isspace(static_cast<unsigned char>((*text)[end]))) ++end;
+  const std::string_view word = text->substr(0, end);
+  text->remove_prefix(end);
+  *text = platform::TrimSpace(*text);
+  return word;
+}
+
+// no-read | CODE [tail BYTE] [TEXT]
+bool ParseScanTestRead(std::string_view value, engine::ScanTestRead* out, std::string* error) {
+  std::string_view rest = value;
+  const std::string_view first = TakeWord(&rest);
+  if (platform::FoldCase(first) == "no-read") {
+    if (!rest.empty()) return Fail(error, "nothing may follow no-read");
+    *out = engine::ScanTestRead::NoRead();
+    return true;
+  }
+  engine::ScanTestRead read;
+  if (!ParseInteger(first, &read.code_type, error)) return false;
+  std::string_view after_tail = rest;
+  if (platform::FoldCase(TakeWord(&after_tail)) == "tail") {
+    if (!ParseInteger(TakeWord(&after_tail), &read.trailing, error)) return false;
+    rest = after_tail;
+  }
+  std::string text;
+  if (!ParseText(rest, &text, error)) return false;
+  if (text.size() > engine::kLongestScanTestData) {
+    return Fail(error, "read data of more than " + std::to_string(engine::kLongestScanTestData) +
+                           " bytes");
+  }
+  read.data.assign(text.begin(), text.end());
+  *out = std::move(read);
+  return true;
+}
+
+// Exactly twelve numbers of 16 bits.
+bool ParseCalibrationValues(std::string_view value,
+                            std::array<uint16_t, engine::kCalibrationValueCount>* out,
+                            std::string* error) {
+  const std::vector<std::string_view> words = Words(value);
+  if (words.size() != engine::kCalibrationValueCount) {
+    return Fail(error, "expected " + std::to_string(engine::kCalibrationValueCount) + " values");
+  }
+  std::array<uint16_t, engine::kCalibrationValueCount> values{};
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (!ParseInteger(words[k], &values[k], error)) return false;
+  }
+  *out = values;
+  return true;
+}
+
+// Bytes written into the EEPROM from `offset` on; they must fit.
+bool ParseEepromBytes(uint64_t offset, std::string_view value, EepromContents* contents,
+                      std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ParseBytes(value, &bytes, error)) return false;
+  if (offset > kEepromBytes || bytes.size() > kEepromBytes - offset) {
+    return Fail(error, "bytes beyond the " + std::to_string(kEepromBytes) + "-byte EEPROM");
+  }
+  std::copy(bytes.begin(), bytes.end(), contents->begin() + static_cast<ptrdiff_t>(offset));
+  return true;
+}
+
 // ---- Keys ----
 
 using Apply = bool (*)(std::string_view value, Scenario& s, std::string* error);
@@ -218,6 +295,13 @@ constexpr Key kKeys[] = {
     {"terminal", "platform_id",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseInteger(v, &s.platform_id, e);
+     }},
+    {"terminal", "operator_platform",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       bool on = false;
+       if (!ParseBool(v, &on, e)) return false;
+       s.platform_id = on ? platform::kPlatformWindowsNt : platform::kPlatformWindowsCe;
+       return true;
      }},
     {"terminal", "control_driver_present",
      [](std::string_view v, Scenario& s, std::string* e) {
@@ -251,6 +335,52 @@ constexpr Key kKeys[] = {
     {"engine", "focus_reply_percent",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseInteger(v, &s.engine.focus_reply_percent, e);
+     }},
+
+    {"engine.scan_test", "interval_ms",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerMs, &s.engine.scan_test.interval_ns, e);
+     }},
+    {"engine.scan_test", "repeat",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.scan_test.repeat, e);
+     }},
+    {"engine.scan_test", "read",  // each line adds a read
+     [](std::string_view v, Scenario& s, std::string* e) {
+       engine::ScanTestRead read;
+       if (!ParseScanTestRead(v, &read, e)) return false;
+       s.engine.scan_test.reads.push_back(std::move(read));
+       return true;
+     }},
+
+    {"engine.calibration", "interval_ms",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerMs, &s.engine.calibration.interval_ns, e);
+     }},
+    {"engine.calibration", "length",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       uint8_t length = 0;
+       if (!ParseInteger(v, &length, e)) return false;
+       if (length < kPacketHeaderBytes) return Fail(e, "a packet is at least 4 bytes long");
+       s.engine.calibration.length = length;
+       return true;
+     }},
+    {"engine.calibration", "values",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseCalibrationValues(v, &s.engine.calibration.values, e);
+     }},
+
+    {"eeprom", "present",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.eeprom.present, e);
+     }},
+    {"eeprom", "entry_point",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.eeprom.entry_point, e);
+     }},
+    {"eeprom", "read_error",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseInteger(v, &s.eeprom.read_error, e);
      }},
 
     {"engine.faults", "silent",
@@ -289,7 +419,53 @@ constexpr Key kKeys[] = {
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.engine.faults.focus_move_silent, e);
      }},
+    {"engine.faults", "transfer_answer",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseAnswer(v, &s.engine.faults.transfer_answer, e);
+     }},
+    {"engine.faults", "nak_blocks",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.nak_blocks, e);
+     }},
+    {"engine.faults", "eot_unanswered",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.faults.eot_unanswered, e);
+     }},
 };
+
+// Keys that carry a number after their prefix ("bytes@54").
+using ApplyAt = bool (*)(uint64_t index, std::string_view value, Scenario& s, std::string* error);
+
+struct IndexedKey {
+  const char* section;
+  const char* prefix;
+  ApplyAt apply;
+};
+
+constexpr IndexedKey kIndexedKeys[] = {
+    {"eeprom", "bytes@",
+     [](uint64_t offset, std::string_view v, Scenario& s, std::string* e) {
+       return ParseEepromBytes(offset, v, &s.eeprom.contents, e);
+     }},
+};
+
+// Applies an indexed key; false with `*known` false when there is none by
+// that name.
+bool ApplyIndexedKey(const std::string& section, const std::string& name, std::string_view value,
+                     Scenario& scenario, std::string* error, bool* known) {
+  for (const IndexedKey& key : kIndexedKeys) {
+    const std::string_view prefix = key.prefix;
+    if (section != key.section || name.compare(0, prefix.size(), prefix) != 0) continue;
+    *known = true;
+    uint64_t index = 0;
+    if (!ParseNumber(std::string_view(name).substr(prefix.size()), UINT32_MAX, &index, error)) {
+      return false;
+    }
+    return key.apply(index, value, scenario, error);
+  }
+  *known = false;
+  return false;
+}
 
 bool KnownSection(const std::string& section) {
   return std::any_of(std::begin(kKeys), std::end(kKeys),
@@ -345,14 +521,16 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
     }
     if (!section_known) continue;  // its section was reported already
     const std::string name = platform::FoldCase(platform::TrimSpace(line.substr(0, equals)));
-    const Key* key = FindKey(section, name);
-    if (key == nullptr) {
-      report(line_number, "unknown key '" + name + "' in [" + section + "]");
+    const std::string_view value = platform::TrimSpace(line.substr(equals + 1));
+    std::string error;
+    if (const Key* key = FindKey(section, name)) {
+      if (!key->apply(value, *scenario, &error)) report(line_number, name + ": " + error);
       continue;
     }
-    std::string error;
-    if (!key->apply(platform::TrimSpace(line.substr(equals + 1)), *scenario, &error)) {
-      report(line_number, name + ": " + error);
+    bool known = false;
+    if (!ApplyIndexedKey(section, name, value, *scenario, &error, &known)) {
+      report(line_number, known ? name + ": " + error
+                                : "unknown key '" + name + "' in [" + section + "]");
     }
   }
   return ok;

@@ -235,23 +235,45 @@ class SystemAdapter final : public platform::System {
   }
   uint32_t PlatformId() override { return t_.scenario().platform_id; }
   uint32_t LastError() override { return t_last_error; }
+  int AddMessageListener(platform::MessageListener listener) override {
+    auto call = t_.BeginCall();
+    if (!listener) return 0;
+    return t_.windows().AddListener([listener = std::move(listener)](const PostedMessage& m) {
+      listener({m.window, m.message, m.wparam, m.lparam});
+    });
+  }
+  void RemoveMessageListener(int id) override {
+    auto call = t_.BeginCall();
+    t_.windows().RemoveListener(id);
+  }
 
  private:
   Terminal& t_;
 };
 
-// No EEPROM library is installed on this terminal yet.
+// The one library the terminal has: the EEPROM access library.
 class LibrariesAdapter final : public platform::Libraries {
  public:
-  platform::Handle Load(const char*) override {
-    Fail(kErrorModNotFound);
-    return platform::kNullHandle;
+  explicit LibrariesAdapter(Terminal& t) : t_(t) {}
+  platform::Handle Load(const char* file_name) override {
+    auto call = t_.BeginCall();
+    const platform::Handle library = t_.eeprom().Load(file_name);
+    if (library == platform::kNullHandle) Fail(kErrorModNotFound);
+    return library;
   }
-  void* GetProcAddress(platform::Handle, const char*) override {
-    Fail(kErrorProcNotFound);
-    return nullptr;
+  void* GetProcAddress(platform::Handle library, const char* name) override {
+    auto call = t_.BeginCall();
+    void* address = t_.eeprom().GetProcAddress(library, name);
+    if (address == nullptr) Fail(kErrorProcNotFound);
+    return address;
   }
-  bool Free(platform::Handle) override { return Fail(kErrorInvalidHandle); }
+  bool Free(platform::Handle library) override {
+    auto call = t_.BeginCall();
+    return t_.eeprom().Free(library) || Fail(kErrorInvalidHandle);
+  }
+
+ private:
+  Terminal& t_;
 };
 
 class IoAdapter final : public platform::IoSpace {
@@ -311,7 +333,15 @@ class DevicesAdapter final : public platform::Devices {
 
 struct Terminal::Adapters {
   explicit Adapters(Terminal& t)
-      : clock(t), serial(t), files(t), registry(t), debug(t), system(t), io(t), devices(t) {}
+      : clock(t),
+        serial(t),
+        files(t),
+        registry(t),
+        debug(t),
+        system(t),
+        libraries(t),
+        io(t),
+        devices(t) {}
   ClockAdapter clock;
   SerialAdapter serial;
   FilesAdapter files;
@@ -328,6 +358,7 @@ Terminal::Terminal(const Scenario& scenario)
       clock_(scenario.start_time_ns),
       line_(clock_),
       board_(clock_),
+      eeprom_(scenario.eeprom),
       engine_port_(std::make_unique<EnginePort>(clock_, line_, board_, scenario.engine)),
       adapters_(std::make_unique<Adapters>(*this)) {
   control_.SetPresent(scenario.control_driver_present);

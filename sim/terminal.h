@@ -19,6 +19,7 @@
 
 #include "board_windows.h"
 #include "control_driver.h"
+#include "eeprom.h"
 #include "engine/engine_port.h"
 #include "platform/platform.h"
 #include "scenario.h"
@@ -59,6 +60,7 @@ class Terminal {
   SimFiles& files() { return files_; }
   ControlDriver& control() { return control_; }
   WindowSystem& windows() { return windows_; }
+  SimEeprom& eeprom() { return eeprom_; }
   // The scan engine model on "COM3:" and its control face.
   engine::ScanEngine& engine() { return engine_port_->engine(); }
   EnginePort& engine_port() { return *engine_port_; }
@@ -100,6 +102,7 @@ class Terminal {
   SimFiles files_;
   ControlDriver control_;
   WindowSystem windows_;
+  SimEeprom eeprom_;
   std::vector<std::string> debug_lines_;
   // After the devices it is wired to, so that it goes first.
   std::unique_ptr<EnginePort> engine_port_;

@@ -15,7 +15,15 @@ uint32_t WindowSystem::RegisterWindowMessage(const std::string& name) {
 
 void WindowSystem::Post(const PostedMessage& message) {
   posted_.push_back(message);
-  for (const Listener& listener : listeners_) listener(message);
+  // A copy, so that a listener may add or remove listeners.
+  const std::map<int, Listener> listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener(message);
+}
+
+int WindowSystem::AddListener(Listener listener) {
+  const int id = next_listener_id_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
 }
 
 int32_t WindowSystem::ShowMessageBox(const MessageBoxShown& box) {

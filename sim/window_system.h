@@ -35,8 +35,10 @@ class WindowSystem {
   void Post(const PostedMessage& message);
   int32_t ShowMessageBox(const MessageBoxShown& box);
 
-  // Called for every posted message, on the posting thread.
-  void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+  // Called for every posted message, on the posting thread. Returns an id
+  // for RemoveListener.
+  int AddListener(Listener listener);
+  void RemoveListener(int id) { listeners_.erase(id); }
 
   const std::vector<PostedMessage>& posted() const { return posted_; }
   const std::vector<MessageBoxShown>& message_boxes() const { return boxes_; }
@@ -50,7 +52,8 @@ class WindowSystem {
   uint32_t registrations_ = 0;
   std::vector<PostedMessage> posted_;
   std::vector<MessageBoxShown> boxes_;
-  std::vector<Listener> listeners_;
+  std::map<int, Listener> listeners_;
+  int next_listener_id_ = 1;
 };
 
 }  // namespace vyn::sim

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "service_scenario.h"
 
 namespace vyn::engine {
 
@@ -67,6 +70,15 @@ struct EngineFaults {
   // The focus-move command is never answered.
   bool focus_move_silent = false;
 
+  // Download mode (download_mode.h). When set, the transfer command is
+  // answered with these bytes instead of NAK (nothing at all when empty),
+  // and the engine goes on waiting for it.
+  std::optional<std::vector<uint8_t>> transfer_answer = std::nullopt;
+  // Blocks answered NAK however good they are; counted over blocks received.
+  Occurrence nak_blocks = Occurrence::Never();
+  // The end of transmission is never acknowledged.
+  bool eot_unanswered = false;
+
   bool operator==(const EngineFaults&) const = default;
 };
 
@@ -85,6 +97,9 @@ struct EngineScenario {
   // The focus-move command with time t is acknowledged after this share of
   // t x 100 ms, on top of the reply latency.
   uint32_t focus_reply_percent = 50;
+  // What the engine reports in its scan-test and calibration modes.
+  ScanTestScenario scan_test;
+  CalibrationScenario calibration;
 
   EngineFaults faults;
 };

@@ -72,6 +72,7 @@ uint64_t ScanEngine::ByteTimeNs(uint32_t baud) {
 void ScanEngine::OnPower(bool on) {
   if (on == powered_) return;
   powered_ = on;
+  if (!on && download_.PowerOff()) AdoptImageRevision();
   CancelTimers();
   cts_timer_ = 0;
   assembler_.Reset();
@@ -85,12 +86,14 @@ void ScanEngine::OnPower(bool on) {
     wire_.SetBaud(baud_);
   }
   UpdateCts();
+  UpdateServiceModes();
 }
 
 void ScanEngine::OnTrigger(bool pulled) {
   if (pulled == trigger_pulled_) return;
   trigger_pulled_ = pulled;
   if (pulled && powered_) ++counts_.trigger_pulls;
+  UpdateServiceModes();
 }
 
 void ScanEngine::OnRts(bool on) {
@@ -100,6 +103,14 @@ void ScanEngine::OnRts(bool on) {
 
 void ScanEngine::OnByte(uint8_t value) {
   if (!powered_) return;
+  const DownloadMode::Step step =
+      download_.Take(value, wire_.NowNs(), baud_, !assembler_.partial(), scenario_);
+  for (uint8_t released : step.released) Assemble(released);
+  if (step.to_packets) Assemble(value);
+  PerformDownloadStep(step);
+}
+
+void ScanEngine::Assemble(uint8_t value) {
   switch (assembler_.Take(value, wire_.NowNs(), scenario_.packet_gap_ns)) {
     case PacketAssembler::Result::kStray:
       ++counts_.stray_bytes;
@@ -114,10 +125,12 @@ void ScanEngine::OnByte(uint8_t value) {
 
 void ScanEngine::SetFaults(const EngineFaults& faults) {
   scenario_.faults = faults;
+  download_.ResetFaultCounts();
   replies_since_faults_ = 0;
   parameter_sends_since_faults_ = 0;
   packets_since_faults_ = 0;
   UpdateCts();
+  UpdateServiceModes();
 }
 
 EngineCounts ScanEngine::counts() const {
@@ -130,6 +143,31 @@ uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const {
   return static_cast<uint32_t>(std::count_if(
       received_.begin(), received_.end(),
       [opcode](const ReceivedPacket& p) { return p.checksum_ok && p.bytes[kOpcodeAt] == opcode; }));
+}
+
+// ---- Download mode ----
+
+void ScanEngine::PerformDownloadStep(const DownloadMode::Step& step) {
+  if (step.image_takes_effect) AdoptImageRevision();
+  if (step.answer.empty()) {
+    if (step.baud_after != 0) ChangeSpeedWhenSent(step.baud_after);
+    return;
+  }
+  // Raw bytes, not packets: behind earlier replies, but unframed and not
+  // recorded among the replies (the download mode records what it took).
+  const uint64_t now = wire_.NowNs();
+  const uint64_t send_at = std::max(now + scenario_.reply_latency_ns, next_reply_ns_);
+  next_reply_ns_ = send_at;
+  After(send_at - now, [this, answer = step.answer, baud_after = step.baud_after] {
+    Put(answer);
+    if (baud_after != 0) ChangeSpeedWhenSent(baud_after);
+  });
+}
+
+void ScanEngine::AdoptImageRevision() {
+  if (std::optional<std::string> text = DownloadMode::RevisionInImage(download_.image())) {
+    scenario_.revision = std::move(*text);
+  }
 }
 
 // ---- Packets ----
@@ -159,6 +197,7 @@ void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
       break;
     }
   }
+  UpdateServiceModes();
   // A speed change that no reply took with it waits for the replies queued
   // before, then for the line to be quiet.
   if (speed_after_reply_ != 0) {
@@ -248,6 +287,12 @@ void ScanEngine::Record(std::vector<Entry>& record, Entry entry) {
   }
 }
 
+void ScanEngine::UpdateServiceModes() {
+  const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
+  scan_test_.Update(held_, scanning);
+  calibration_.Update(held_, scanning);
+}
+
 // ---- Replies ----
 
 void ScanEngine::Acknowledge(uint64_t extra_delay_ns) {
@@ -271,11 +316,15 @@ void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_
 }
 
 void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
-  const uint64_t now = wire_.NowNs();
-  wire_.Send(whole.data(), whole.size());
-  transmit_free_ns_ = std::max(now, transmit_free_ns_) + whole.size() * ByteTimeNs(baud_);
-  Record(replies_, {now, baud_, whole});
+  Put(whole);
+  Record(replies_, {wire_.NowNs(), baud_, whole});
   ++counts_.replies;
+}
+
+void ScanEngine::Put(const std::vector<uint8_t>& bytes) {
+  const uint64_t now = wire_.NowNs();
+  wire_.Send(bytes.data(), bytes.size());
+  transmit_free_ns_ = std::max(now, transmit_free_ns_) + bytes.size() * ByteTimeNs(baud_);
 }
 
 void ScanEngine::ChangeSpeedWhenSent(uint32_t baud) {

@@ -16,9 +16,13 @@
 //   speed parameter moves the engine to 115200 once the acknowledgement has
 //   left the line; the revision request is answered with the revision text;
 //   the focus-move command is acknowledged within its time.
+// - Service modes (scan_test_mode.h, calibration_mode.h): while the trigger
+//   is pulled they report reads or calibration results on their own.
 // - Faults (engine_scenario.h), switchable at any time: silent, no CTS, late
 //   CTS, bad reply checksums, refused parameters, revision text of a chosen
 //   length, falling back to 9600, a focus move never answered.
+// - Firmware download by escape commands and XMODEM blocks: download_mode.h,
+//   with the faults it can show.
 //
 // The control face (below the inputs) is what tests ask instead of counting
 // bytes: held parameters, every packet received, every reply, counts.
@@ -30,12 +34,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "calibration_mode.h"
+#include "download_mode.h"
 #include "engine_framing.h"
+#include "engine_mode.h"
 #include "engine_parameters.h"
 #include "engine_scenario.h"
 #include "engine_wire.h"
+#include "scan_test_mode.h"
 
 namespace vyn::engine {
 
@@ -81,10 +90,10 @@ struct EngineCounts {
   uint32_t unrecorded = 0;     // packets and replies beyond kRecordLimit
 };
 
-class ScanEngine {
+class ScanEngine : private ModeHost {
  public:
   ScanEngine(EngineWire& wire, const EngineScenario& scenario);
-  ~ScanEngine();
+  ~ScanEngine() override;
   ScanEngine(const ScanEngine&) = delete;
   ScanEngine& operator=(const ScanEngine&) = delete;
 
@@ -117,12 +126,20 @@ class ScanEngine {
     return held_.SpecialArguments(sub_command);
   }
 
+  const ScanTestMode& scan_test() const { return scan_test_; }
+  const CalibrationMode& calibration() const { return calibration_; }
+
   // Every whole packet received, good or bad, and every reply, in order.
   const std::vector<ReceivedPacket>& received() const { return received_; }
   const std::vector<SentReply>& replies() const { return replies_; }
   EngineCounts counts() const;
   // Packets with a good checksum and this opcode.
   uint32_t ReceivedWithOpcode(uint8_t opcode) const;
+
+  // Download mode: its phase, the image it received, what it was sent.
+  const DownloadMode& download() const { return download_; }
+  // The revision the engine reports now (a downloaded image may change it).
+  const std::string& revision() const { return scenario_.revision; }
 
   // Time one byte (start bit, 8 data bits, stop bit) takes at `baud`.
   static uint64_t ByteTimeNs(uint32_t baud);
@@ -140,6 +157,9 @@ class ScanEngine {
   static const OpcodeHandler kOpcodeHandlers[];
   static const SubCommandHandler kSubCommandHandlers[];
 
+  void Assemble(uint8_t value);
+  void PerformDownloadStep(const DownloadMode::Step& step);
+  void AdoptImageRevision();
   void OnPacket(const std::vector<uint8_t>& whole);
   void HandlePacket(const std::vector<uint8_t>& packet);
   void OnParameterSend(const std::vector<uint8_t>& packet);
@@ -153,11 +173,22 @@ class ScanEngine {
   // Queues a reply (without checksum) behind the ones before it.
   void Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns = 0);
   void Transmit(const std::vector<uint8_t>& whole);
+  // Hands bytes to the wire and notes when they will have left.
+  void Put(const std::vector<uint8_t>& bytes);
   void ChangeSpeedWhenSent(uint32_t baud);
   void ChangeSpeed(uint32_t baud);
   void UpdateCts();
   template <typename Entry>
   void Record(std::vector<Entry>& record, Entry entry);
+
+  // Tells the service modes what changed: held parameters, trigger, power.
+  void UpdateServiceModes();
+  // ModeHost
+  uint64_t StartModeTimer(uint64_t delay_ns, std::function<void()> action) override {
+    return After(delay_ns, std::move(action));
+  }
+  void StopModeTimer(uint64_t token) override { CancelTimer(token); }
+  void SendOwnPacket(const std::vector<uint8_t>& packet) override { Reply(packet); }
 
   uint64_t After(uint64_t delay_ns, std::function<void()> action);
   void CancelTimer(uint64_t token);
@@ -173,6 +204,7 @@ class ScanEngine {
   uint32_t baud_ = kEngineBaud9600;
 
   PacketAssembler assembler_;
+  DownloadMode download_;
   HeldParameters held_;
   // A speed change that waits for the reply of the packet being handled.
   uint32_t speed_after_reply_ = 0;
@@ -191,6 +223,10 @@ class ScanEngine {
 
   uint64_t next_token_ = 1;
   std::map<uint64_t, EngineWire::TimerId> timers_;  // token -> wire id
+
+  // After the scenario they read from.
+  ScanTestMode scan_test_{*this, scenario_.scan_test};
+  CalibrationMode calibration_{*this, scenario_.calibration};
 };
 
 }  // namespace vyn::engine

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/handle.h"
 
@@ -148,6 +149,16 @@ inline constexpr int32_t kDialogOk = 1;
 inline constexpr uint32_t kPlatformWindowsCe = 3;
 inline constexpr uint32_t kPlatformWindowsNt = 2;
 
+// A posted window message as a listener in the process sees it.
+struct WindowMessage {
+  uint32_t window;
+  uint32_t message;
+  uintptr_t wparam;
+  intptr_t lparam;
+};
+
+using MessageListener = std::function<void(const WindowMessage& message)>;
+
 class System {
  public:
   virtual ~System() = default;
@@ -162,6 +173,15 @@ class System {
   virtual uint32_t PlatformId() = 0;
   // The error code of the calling thread's last failed call.
   virtual uint32_t LastError() = 0;
+
+  // Not for the driver: how a program in the process (the command-line
+  // tool, a test) sees what the driver posts, on whichever backend is
+  // installed. The listener is called for every message posted from now on,
+  // on the posting thread. Returns an id for RemoveMessageListener, or 0
+  // when the backend takes no more listeners (a backend without listeners
+  // takes none).
+  virtual int AddMessageListener(MessageListener) { return 0; }
+  virtual void RemoveMessageListener(int) {}
 };
 
 // ---- Libraries (the EEPROM library) -------------------------------------

@@ -46,6 +46,7 @@ TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpLeavesDocumentedResults) {
     FaultPlan counting;
     ASSERT_EQ(LSCHwInit(), 0);
     calls = counting.Total();
+    ResetDriverState();
   }
   ASSERT_GT(calls, 50);
   RecordProperty("platform_calls", calls);
@@ -53,18 +54,20 @@ TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpLeavesDocumentedResults) {
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE(testing::Message() << "failing call " << n << " of " << calls);
     StartEngine({});
-    {
-      FaultPlan faults;
-      faults.FailNthOfAny(n);
-      const int32_t result = LSCHwInit();
-      ASSERT_TRUE(result == 0 || result == LscResultNotMapped) << result;
-      ASSERT_TRUE(g_state.ModuleWorks == 0 || g_state.ModuleWorks == 1);
-      if (result == LscResultNotMapped) continue;
+    // The workers ask the plan about their own calls, so it must outlive
+    // them: they are ended before it goes. It fails one call only.
+    FaultPlan faults;
+    faults.FailNthOfAny(n);
+    const int32_t result = LSCHwInit();
+    ASSERT_TRUE(result == 0 || result == LscResultNotMapped) << result;
+    ASSERT_TRUE(g_state.ModuleWorks == 0 || g_state.ModuleWorks == 1);
+    if (result == 0) {
+      UseTheLibrary();
+      // Once the fault is gone, a new start-up works again.
+      ASSERT_EQ(LSCHwInit(), 0);
+      ASSERT_EQ(g_state.ModuleWorks, 1);
     }
-    UseTheLibrary();
-    // Once the fault is gone, a new start-up works again.
-    ASSERT_EQ(LSCHwInit(), 0);
-    ASSERT_EQ(g_state.ModuleWorks, 1);
+    ResetDriverState();
     if (testing::Test::HasFailure()) break;
   }
 }

@@ -17,6 +17,10 @@ struct Command {
 
 int InfoCommand(int argc, char** argv);
 int LogCommand(int argc, char** argv);
+int ScanTestCommand(int argc, char** argv);
+int CalibrateCommand(int argc, char** argv);
+int EepromCommand(int argc, char** argv);
+int FlashCommand(int argc, char** argv);
 
 // Prints "vynhw NAME: MESSAGE" and the command's usage on standard error;
 // returns the exit status for a usage error.

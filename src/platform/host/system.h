@@ -26,14 +26,8 @@
 
 namespace vyn::platform::host {
 
-struct WindowMessage {
-  uint32_t window;
-  uint32_t message;
-  uintptr_t wparam;
-  intptr_t lparam;
-};
-
-using MessageListener = std::function<void(const WindowMessage& message)>;
+using platform::MessageListener;
+using platform::WindowMessage;
 
 inline constexpr size_t kMaxMessageListeners = 8;
 inline constexpr uint32_t kFirstRegisteredMessage = 0xC000;
@@ -52,8 +46,8 @@ class HostSystem final : public System {
   uint32_t LastError() override;
 
   // An id for RemoveMessageListener, or 0 when the list is full.
-  int AddMessageListener(MessageListener listener);
-  void RemoveMessageListener(int id);
+  int AddMessageListener(MessageListener listener) override;
+  void RemoveMessageListener(int id) override;
 
  private:
   void WaitForEnter();

@@ -1,0 +1,62 @@
+#include "service/calibration.h"
+
+#include <cstring>
+
+#include "board/power_lines.h"
+#include "protocol/packet.h"
+#include "protocol/tranceive.h"
+#include "serial/transfer.h"
+#include "service/operator_prompt.h"
+
+namespace vyn {
+
+namespace {
+
+static_assert(sizeof CalibrationModePacket == CalibrationModePacket[0]);
+static_assert(kCalibrationModeOffset == sizeof CalibrationModePacket - 1);
+static_assert(kCalibValuesOffset + 2 * kCalibValueCount <= kProtocolBufferBytes);
+
+constexpr const char* kCalibrationPrompt = "push trigger and ok";
+
+}  // namespace
+
+bool SendCalibrationMode(bool on) {
+  uint8_t packet[sizeof CalibrationModePacket];
+  std::memcpy(packet, CalibrationModePacket, sizeof packet);
+  packet[kCalibrationModeOffset] = on ? 1 : 0;
+  if (!TranceiveCommand(packet, sizeof packet)) return false;
+  PromptOperator(kCalibrationPrompt);
+  return true;
+}
+
+bool ReadCalibResult(CalibResult* result) {
+  uint8_t reply[kProtocolBufferBytes] = {};
+  uint32_t received = 0;
+  SerReceiveWithTimeout(reply, &received, kCalibResultTimeoutMs);
+  if (received <= kCalibResultUnusableBytes) return false;
+  for (uint32_t k = 0; k < kCalibValueCount; ++k) {
+    const uint8_t* value = reply + kCalibValuesOffset + 2 * k;
+    result->Word[k] = static_cast<uint32_t>(value[0]) << 8 | value[1];
+  }
+  return true;
+}
+
+}  // namespace vyn
+
+extern "C" int32_t LSCHwLaserCalibrationOn(void) {
+  vyn::SendCalibrationMode(true);
+  vyn::MdlTriggerOn();
+  return LscResultSuccess;
+}
+
+extern "C" int32_t LSCHwLaserCalibrationOff(void) {
+  vyn::MdlTriggerOff();
+  vyn::SendCalibrationMode(false);
+  return LscResultSuccess;
+}
+
+extern "C" int32_t LSCHwGetCalibResult(CalibResult* result) {
+  if (!vyn::ReadCalibResult(result)) return LscResultNoServiceResult;
+  vyn::MdlTriggerOff();
+  return LscResultSuccess;
+}

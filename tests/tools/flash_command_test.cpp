@@ -1,0 +1,106 @@
+// vynhw flash as a script runs it: standard output is not a terminal, so the
+// progress comes as plain lines, and --json gives one object.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vyn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::vector<std::string> lines;
+};
+
+class FlashCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() /
+              ("vynhw-flash-" + std::to_string(getpid()) + "-" + info->name());
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  // Runs the tool with `arguments` and collects its standard output.
+  static ToolRun Tool(const std::string& arguments) {
+    const std::string command = std::string(VYNHW_TOOL) + " " + arguments;
+    FILE* out = popen(command.c_str(), "r");
+    ToolRun run{-1, {}};
+    if (out == nullptr) return run;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+      std::string line = buffer;
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      run.lines.push_back(line);
+    }
+    const int status = pclose(out);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  // A 300-byte image that names the revision it brings.
+  std::string Image() {
+    std::string image = "boot Ver. TM11K02\r\n";
+    image.resize(300, 'A');
+    return Write("image.bin", image);
+  }
+
+ private:
+  fs::path folder_;
+};
+
+TEST_F(FlashCommandTest, ShowsPlainProgressLinesAndTheNewRevision) {
+  const std::string scenario = Write("engine.scn", "[engine]\nrevision = \"Ver. TM06J03m\"\n");
+  const ToolRun run = Tool("flash --scenario " + scenario + " " + Image());
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> progress;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("progress ", 0) == 0) progress.push_back(line);
+  }
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"progress 0/300 bytes", "progress 128/300 bytes",
+                                      "progress 256/300 bytes", "progress 300/300 bytes"}));
+  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "download result: 0 (completed)"),
+            run.lines.end());
+  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "revision:        Ver. TM11K02"),
+            run.lines.end());
+}
+
+TEST_F(FlashCommandTest, JsonReportsAFailedDownload) {
+  const std::string scenario = Write("engine.scn", "[engine.faults]\ntransfer_answer = 06\n");
+  const ToolRun run = Tool("flash --json --scenario " + scenario + " " + Image());
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(run.lines.size(), 1u) << "one object, no progress lines";
+  const std::string& object = run.lines[0];
+  for (const char* field : {"\"result\":2", "\"completed\":false", "\"progress\":[]",
+                            "\"engine_works\":false", "\"image_bytes\":300"}) {
+    EXPECT_NE(object.find(field), std::string::npos) << field << " in " << object;
+  }
+}
+
+TEST_F(FlashCommandTest, RefusesAMissingImage) {
+  const ToolRun run =
+      Tool("flash " + (fs::temp_directory_path() / "no-such-image.bin").string() + " 2>/dev/null");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.lines.empty());
+  EXPECT_EQ(Tool("flash 2>/dev/null").status, 2) << "a usage error";
+}
+
+}  // namespace
+}  // namespace vyn::test

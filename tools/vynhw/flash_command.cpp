@@ -1,0 +1,227 @@
+// vynhw flash IMAGE: start the library, replace the engine's firmware with
+// the image, and report the result and the revision the engine comes up
+// with. Progress comes from the messages the download posts, which the tool
+// hears like any window would.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VynHw.h"
+#include "commands.h"
+#include "json.h"
+#include "platform/platform.h"
+#include "session.h"
+
+namespace vyn::cli {
+namespace {
+
+constexpr const char* kDownloadMessageName = "WM_VYN_DOWNLOADFIRMWARE";
+constexpr int kBarWidth = 40;
+constexpr int kPercent = 100;
+
+std::vector<OptionSpec> FlashOptions() {
+  std::vector<OptionSpec> options = SessionOptions();
+  options.push_back({"json", false, "           one JSON object instead of text"});
+  options.push_back({"help", false, "           this text"});
+  return options;
+}
+
+std::string FlashUsage() {
+  return "usage: vynhw flash [options] IMAGE\n\n"
+         "Starts the library (LSCHwInit), downloads IMAGE into the engine\n"
+         "(LSCHwFWDownloadFirmware) and reports the result and the revision the\n"
+         "engine comes up with. Progress is a bar on a terminal, 'progress N/M bytes'\n"
+         "lines otherwise.\n\noptions:\n" +
+         DescribeOptions(FlashOptions());
+}
+
+std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  if (image.size() > std::numeric_limits<uint32_t>::max()) {
+    *error = path + " is larger than 4 GiB";
+    return std::nullopt;
+  }
+  return image;
+}
+
+// Shows each progress message as it comes: a bar redrawn in place on a
+// terminal, one line each otherwise, nothing (but the record) for JSON.
+class ProgressDisplay {
+ public:
+  enum class Style : uint8_t { kBar, kLines, kQuiet };
+
+  ProgressDisplay(Style style, uint32_t size) : style_(style), size_(size) {}
+
+  void Show(uintptr_t bytes) {
+    reported_.push_back(static_cast<int64_t>(bytes));
+    switch (style_) {
+      case Style::kBar:
+        DrawBar(bytes);
+        break;
+      case Style::kLines:
+        std::printf("progress %ju/%u bytes\n", static_cast<uintmax_t>(bytes), size_);
+        std::fflush(stdout);
+        break;
+      case Style::kQuiet:
+        break;
+    }
+  }
+
+  // Ends the bar's line.
+  void Finish() {
+    if (style_ == Style::kBar && !reported_.empty()) std::putchar('\n');
+  }
+
+  const std::vector<int64_t>& reported() const { return reported_; }
+
+ private:
+  void DrawBar(uintptr_t bytes) {
+    const uint64_t done = size_ == 0 ? 1 : std::min<uint64_t>(bytes, size_);
+    const uint64_t whole = size_ == 0 ? 1 : size_;
+    const int filled = static_cast<int>(done * kBarWidth / whole);
+    const int percent = static_cast<int>(done * kPercent / whole);
+    std::printf("\r[%s%s] %ju/%u bytes %3d%%", std::string(filled, '#').c_str(),
+                std::string(kBarWidth - filled, '.').c_str(), static_cast<uintmax_t>(bytes), size_,
+                percent);
+    std::fflush(stdout);
+  }
+
+  Style style_;
+  uint32_t size_;
+  std::vector<int64_t> reported_;
+};
+
+// Listens to the download's progress messages for as long as it lives.
+class ProgressListener {
+ public:
+  explicit ProgressListener(ProgressDisplay& display) : system_(*platform::Current().system) {
+    const uint32_t message = system_.RegisterWindowMessage(kDownloadMessageName);
+    id_ = system_.AddMessageListener([&display, message](const platform::WindowMessage& m) {
+      if (m.message == message && m.window == platform::kBroadcastWindow) display.Show(m.wparam);
+    });
+  }
+  ~ProgressListener() {
+    if (id_ != 0) system_.RemoveMessageListener(id_);
+  }
+  ProgressListener(const ProgressListener&) = delete;
+  ProgressListener& operator=(const ProgressListener&) = delete;
+
+  bool listening() const { return id_ != 0; }
+
+ private:
+  platform::System& system_;
+  int id_ = 0;
+};
+
+std::string JsonNumbers(const std::vector<int64_t>& numbers) {
+  std::vector<std::string> items;
+  for (int64_t number : numbers) items.push_back(std::to_string(number));
+  return JsonArray(items);
+}
+
+const char* ResultText(int32_t result) {
+  return result == LscResultSuccess ? "completed" : "failed";
+}
+
+}  // namespace
+
+int FlashCommand(int argc, char** argv) {
+  Arguments arguments(argc, argv, 1, FlashOptions());
+  if (!arguments.ok()) return UsageError("flash", arguments.error(), FlashUsage());
+  if (arguments.Flag("help")) {
+    std::fputs(FlashUsage().c_str(), stdout);
+    return 0;
+  }
+  if (arguments.positional().size() != 1) {
+    return UsageError("flash", "expected one IMAGE file", FlashUsage());
+  }
+  const std::string& path = arguments.positional()[0];
+  std::string error;
+  const std::optional<std::vector<uint8_t>> image = ReadImage(path, &error);
+  if (!image) {
+    std::fprintf(stderr, "vynhw flash: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<Session> session = Session::Open(arguments, "", &error);
+  if (!session) {
+    std::fprintf(stderr, "vynhw flash: %s", error.c_str());
+    return 1;
+  }
+
+  const bool json = arguments.Flag("json");
+  const int32_t init_result = LSCHwInit();
+  if (init_result != LscResultSuccess) {
+    std::fprintf(stderr, "vynhw flash: LSCHwInit returned %d; nothing downloaded\n", init_result);
+    return 1;
+  }
+
+  const auto size = static_cast<uint32_t>(image->size());
+  const ProgressDisplay::Style style = json                    ? ProgressDisplay::Style::kQuiet
+                                       : isatty(STDOUT_FILENO) ? ProgressDisplay::Style::kBar
+                                                               : ProgressDisplay::Style::kLines;
+  ProgressDisplay display(style, size);
+  if (!json) {
+    std::printf("engine:          %s\n", session->description().c_str());
+    std::printf("image:           %s (%u bytes)\n", path.c_str(), size);
+    std::fflush(stdout);
+  }
+  const uint64_t start_ns = session->elapsed_ns();
+  int32_t result = LscResultNoServiceResult;
+  {
+    const ProgressListener listener(display);
+    if (!listener.listening()) std::fputs("vynhw flash: no progress on this backend\n", stderr);
+    result = LSCHwFWDownloadFirmware(image->data(), size);
+  }
+  display.Finish();
+  const uint64_t download_ns = session->elapsed_ns() - start_ns;
+
+  char version[LscFirmwareVersionBufferSize] = {};
+  const int32_t version_result = LSCHwFWGetFirmwareVersion(version);
+  LscModuleInfo module_info = {};
+  LSCHwGetModuleInfo(&module_info);
+  const bool works = version_result == LscResultSuccess;
+
+  if (json) {
+    std::puts(JsonObject()
+                  .Add("engine", session->description())
+                  .Add("image", path)
+                  .Add("image_bytes", int64_t{size})
+                  .Add("result", int64_t{result})
+                  .Add("completed", result == LscResultSuccess)
+                  .AddRaw("progress", JsonNumbers(display.reported()))
+                  .Add("engine_works", works)
+                  .Add("firmware_version", std::string(version))
+                  .Add("revision", std::string(module_info.Revision))
+                  .Add("download_ms", static_cast<double>(download_ns) / 1e6)
+                  .str()
+                  .c_str());
+  } else {
+    std::printf("download result: %d (%s)\n", result, ResultText(result));
+    std::printf("engine works:    %s\n", works ? "yes" : "no");
+    std::printf("revision:        %s\n", works && version[0] ? version : "(none)");
+    std::printf("download took:   %s on the wire\n", FormatDuration(download_ns).c_str());
+  }
+  LSCHwDeinit();
+  return result == LscResultSuccess ? 0 : 1;
+}
+
+}  // namespace vyn::cli
