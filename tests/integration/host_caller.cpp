@@ -8,7 +8,8 @@
 // A cycle is LSCHwInit, the configuration, the reads and LSCHwDeinit; the
 // cycles after the first start the library again in the same process.
 // One line per step on standard output: "step NAME RESULT MILLISECONDS",
-// then what the step found ("revision TEXT", "read N LENGTH SYMBOLOGY DATA").
+// then what the step found: "revision TEXT", and per read "read N RESULT
+// SYMBOLOGY DATA" with the data in hexadecimal ("-" when none came).
 // Exit status 0 when every export could be found, whatever they returned.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@ namespace {
 // Far beyond any step's time; the tests kill the caller long before this.
 constexpr unsigned kWatchdogSeconds = 120;
 constexpr long kDefaultReadLimitMs = 5000;
+// The length a call that delivered nothing leaves untouched.
+constexpr uint16_t kNoLength = 0xFFFF;
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,25 +88,24 @@ std::string Hex(const uint8_t* data, size_t count) {
   return text.empty() ? "-" : text;
 }
 
-// One read as a reader library does it: pull the trigger, poll for a result
-// until one comes or the time is up, release the trigger.
+// One read as a reader library does it: pull the trigger, ask until
+// something is delivered or refused or the time is up, release the trigger.
 void Read(const Exports& e, int number, long limit_ms) {
   Step("start_scan", e.start_scan);
   uint8_t data[LscDecodeBufferSize] = {};
-  uint16_t length = 0;
+  uint16_t length = kNoLength;
   uint32_t symbology = 0;
   const Clock::time_point start = Clock::now();
-  int32_t result = -1;
+  int32_t result = LscResultCommFailed;
   do {
-    length = 0;
+    length = kNoLength;
     symbology = 0;
     result = e.get_decode_result(data, &length, &symbology);
-  } while (result != LscResultSuccess && MillisecondsSince(start) < static_cast<double>(limit_ms));
+  } while (result == LscResultCommFailed && length == kNoLength &&
+           MillisecondsSince(start) < static_cast<double>(limit_ms));
   std::printf("step get_decode_result %d %.1f\n", result, MillisecondsSince(start));
-  if (result == LscResultSuccess) {
-    std::printf("read %d %u %u %s\n", number, length, symbology,
-                Hex(data, length <= sizeof data ? length : 0).c_str());
-  }
+  const size_t delivered = length == kNoLength || length > sizeof data ? 0 : length;
+  std::printf("read %d %d %u %s\n", number, result, symbology, Hex(data, delivered).c_str());
   std::fflush(stdout);
   Step("stop_scan", e.stop_scan);
 }
