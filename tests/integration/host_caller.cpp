@@ -4,9 +4,13 @@
 // with the settings file (VYNHW_SETTINGS) choosing the backend.
 //
 //   vynhw_host_caller LIBRARY [--cycles N] [--reads N] [--read-limit-ms MS]
+//                     [--read-pause-ms MS]
 //
 // A cycle is LSCHwInit, the configuration, the reads and LSCHwDeinit; the
 // cycles after the first start the library again in the same process.
+// Before each read the trigger stays released for the pause, as between
+// two presses of a trigger key: an engine samples its trigger line and may
+// miss a release of a few microseconds.
 // One line per step on standard output: "step NAME RESULT MILLISECONDS",
 // then what the step found: "revision TEXT", and per read "read N RESULT
 // SYMBOLOGY DATA" with the data in hexadecimal ("-" when none came).
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "VynHw.h"
 
@@ -31,6 +36,11 @@ constexpr long kDefaultReadLimitMs = 5000;
 constexpr uint16_t kNoLength = 0xFFFF;
 
 using Clock = std::chrono::steady_clock;
+
+struct Timing {
+  long limit_ms;  // the longest a read may take
+  long pause_ms;  // the trigger released before each read
+};
 
 struct Exports {
   decltype(&LSCHwInit) init;
@@ -110,7 +120,7 @@ void Read(const Exports& e, int number, long limit_ms) {
   Step("stop_scan", e.stop_scan);
 }
 
-void Cycle(const Exports& e, int reads, long read_limit_ms) {
+void Cycle(const Exports& e, int reads, const Timing& timing) {
   Step("init", e.init);
   LscModuleInfo info = {};
   e.get_module_info(&info);
@@ -121,7 +131,10 @@ void Cycle(const Exports& e, int reads, long read_limit_ms) {
   LscConfiguration configuration = {};
   Step("default_settings", [&] { return e.get_default_settings(&configuration); });
   Step("set_configuration", [&] { return e.set_configuration(&configuration); });
-  for (int i = 1; i <= reads; ++i) Read(e, i, read_limit_ms);
+  for (int i = 1; i <= reads; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timing.pause_ms));
+    Read(e, i, timing.limit_ms);
+  }
   Step("deinit", e.deinit);
 }
 
@@ -129,17 +142,21 @@ void Cycle(const Exports& e, int reads, long read_limit_ms) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: vynhw_host_caller LIBRARY [--cycles N] [--reads N] [--read-limit-ms MS]\n",
-               stderr);
+    std::fputs(
+        "usage: vynhw_host_caller LIBRARY [--cycles N] [--reads N] [--read-limit-ms MS]\n"
+        "                         [--read-pause-ms MS]\n",
+        stderr);
     return 2;
   }
   int cycles = 1;
   int reads = 0;
   long read_limit_ms = kDefaultReadLimitMs;
+  long read_pause_ms = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--cycles") == 0) cycles = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--reads") == 0) reads = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--read-limit-ms") == 0) read_limit_ms = std::atol(argv[i + 1]);
+    if (std::strcmp(argv[i], "--read-pause-ms") == 0) read_pause_ms = std::atol(argv[i + 1]);
   }
   alarm(kWatchdogSeconds);
 
@@ -151,7 +168,8 @@ int main(int argc, char** argv) {
   Exports e{};
   if (!FindExports(library, &e)) return 1;
 
-  for (int cycle = 1; cycle <= cycles; ++cycle) Cycle(e, reads, read_limit_ms);
+  const Timing timing{read_limit_ms, read_pause_ms};
+  for (int cycle = 1; cycle <= cycles; ++cycle) Cycle(e, reads, timing);
   // The library's workers run to the end of the process: it is never unloaded.
   return 0;
 }
