@@ -4,7 +4,9 @@
 // (window-4805D000), the trigger bit 19 of the control module
 // (window-48055000), active low. A line is high while the library drives it
 // high: its output-enable bit is 0 and its data-out bit (0x13C) is 1, as on
-// the simulated terminal; a trigger not driven high counts as pulled.
+// the simulated terminal; a trigger not driven high counts as pulled. The
+// lines are sampled: a change that is undone before the next look is not
+// seen, as by an engine whose inputs are debounced.
 //
 // The files are made as the library makes them when they are missing, so
 // either program may start first.
