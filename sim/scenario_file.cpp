@@ -4,10 +4,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
+#include <set>
 
 #include "platform/text.h"
 
@@ -156,6 +155,56 @@ bool ParsePacket(std::string_view value, std::vector<uint8_t>* out, std::string*
   }
   *out = std::move(bytes);
   return true;
+}
+
+// A barcode's data: text, at most what a decode packet carries.
+bool ParseBarcodeData(std::string_view value, std::string* out, std::string* error) {
+  std::string data;
+  if (!ParseText(value, &data, error)) return false;
+  if (data.size() > engine::kLongestBarcodeData) {
+    return Fail(error, "at most " + std::to_string(engine::kLongestBarcodeData) + " bytes, not " +
+                           std::to_string(data.size()));
+  }
+  *out = std::move(data);
+  return true;
+}
+
+bool ParseTail(std::string_view value, std::array<uint8_t, engine::kBarcodeTailBytes>* out,
+               std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ParseBytes(value, &bytes, error)) return false;
+  if (bytes.size() != out->size()) {
+    return Fail(error, "expected " + std::to_string(out->size()) + " bytes, not " +
+                           std::to_string(bytes.size()));
+  }
+  std::copy(bytes.begin(), bytes.end(), out->begin());
+  return true;
+}
+
+struct FaultName {
+  const char* name;
+  engine::DecodeFault fault;
+};
+
+constexpr FaultName kDecodeFaultNames[] = {
+    {"none", engine::DecodeFault::kNone},
+    {"invalid_interrupt", engine::DecodeFault::kInvalidInterrupt},
+    {"bad_checksum", engine::DecodeFault::kBadChecksum},
+    {"truncated", engine::DecodeFault::kTruncated},
+    {"silent", engine::DecodeFault::kSilent},
+    {"no_ack_cts", engine::DecodeFault::kNoAckCts},
+};
+
+bool ParseDecodeFault(std::string_view value, engine::DecodeFault* out, std::string* error) {
+  const std::string folded = platform::FoldCase(value);
+  for (const FaultName& name : kDecodeFaultNames) {
+    if (folded == name.name) {
+      *out = name.fault;
+      return true;
+    }
+  }
+  return Fail(error,
+              "expected none, invalid_interrupt, bad_checksum, truncated, silent or no_ack_cts");
 }
 
 // none | hexadecimal bytes: an answer of its own, or no answer at all.
@@ -337,6 +386,19 @@ constexpr Key kKeys[] = {
        return ParseInteger(v, &s.engine.focus_reply_percent, e);
      }},
 
+    {"engine", "scan_time_ms",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDuration(v, kNsPerMs, &s.engine.scan_time_ns, e);
+     }},
+    {"engine", "honour_enables",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.honour_enables, e);
+     }},
+    {"engine", "repeat_barcodes",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBool(v, &s.engine.repeat_barcodes, e);
+     }},
+
     {"engine.scan_test", "interval_ms",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseDuration(v, kNsPerMs, &s.engine.scan_test.interval_ns, e);
@@ -419,6 +481,26 @@ constexpr Key kKeys[] = {
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.engine.faults.focus_move_silent, e);
      }},
+    {"engine.faults", "decode_invalid_interrupt",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.decode_invalid_interrupt, e);
+     }},
+    {"engine.faults", "decode_bad_checksum",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.decode_bad_checksum, e);
+     }},
+    {"engine.faults", "decode_truncated",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.decode_truncated, e);
+     }},
+    {"engine.faults", "decode_silent",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.decode_silent, e);
+     }},
+    {"engine.faults", "host_ack_no_cts",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseOccurrence(v, &s.engine.faults.host_ack_no_cts, e);
+     }},
     {"engine.faults", "transfer_answer",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseAnswer(v, &s.engine.faults.transfer_answer, e);
@@ -431,7 +513,53 @@ constexpr Key kKeys[] = {
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.engine.faults.eot_unanswered, e);
      }},
+
+    // Each [barcode] section adds one barcode; its keys fill the last one.
+    {"barcode", "code_type",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseInteger(v, &s.engine.barcodes.back().code_type, e);
+     }},
+    {"barcode", "data",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseBarcodeData(v, &s.engine.barcodes.back().data, e);
+     }},
+    {"barcode", "tail",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseTail(v, &s.engine.barcodes.back().tail, e);
+     }},
+    {"barcode", "fault",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseDecodeFault(v, &s.engine.barcodes.back().fault, e);
+     }},
 };
+
+// A section that may be given again and again, each time for a new entry.
+struct RepeatedSection {
+  const char* name;
+  void (*start)(Scenario& s);
+  // What the finished entry lacks, given the keys it had; empty when whole.
+  std::string (*check)(const Scenario& s, const std::set<std::string>& given);
+};
+
+constexpr RepeatedSection kRepeatedSections[] = {
+    {"barcode", [](Scenario& s) { s.engine.barcodes.emplace_back(); },
+     [](const Scenario& s, const std::set<std::string>& given) -> std::string {
+       // What is read does not matter when nothing of the barcode is sent.
+       const engine::DecodeFault fault = s.engine.barcodes.back().fault;
+       if (given.count("code_type") != 0 || fault == engine::DecodeFault::kInvalidInterrupt ||
+           fault == engine::DecodeFault::kSilent) {
+         return "";
+       }
+       return "[barcode] without code_type";
+     }},
+};
+
+const RepeatedSection* FindRepeatedSection(const std::string& section) {
+  for (const RepeatedSection& repeated : kRepeatedSections) {
+    if (section == repeated.name) return &repeated;
+  }
+  return nullptr;
+}
 
 // Keys that carry a number after their prefix ("bytes@54").
 using ApplyAt = bool (*)(uint64_t index, std::string_view value, Scenario& s, std::string* error);
@@ -493,6 +621,16 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
   std::string section;
   bool section_known = false;
   int line_number = 0;
+  // The repeated section being filled: where it began and the keys it had.
+  const RepeatedSection* repeated = nullptr;
+  int repeated_line = 0;
+  std::set<std::string> given;
+  auto finish_repeated = [&] {
+    if (repeated == nullptr) return;
+    const std::string lack = repeated->check(*scenario, given);
+    if (!lack.empty()) report(repeated_line, lack);
+    repeated = nullptr;
+  };
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = platform::TrimSpace(text.substr(0, end));
@@ -500,6 +638,7 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
     ++line_number;
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
+      finish_repeated();
       if (line.back() != ']') {
         report(line_number, "a section header ends with ']'");
         section_known = false;
@@ -508,6 +647,12 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
       section = platform::FoldCase(platform::TrimSpace(line.substr(1, line.size() - 2)));
       section_known = KnownSection(section);
       if (!section_known) report(line_number, "unknown section [" + section + "]");
+      repeated = section_known ? FindRepeatedSection(section) : nullptr;
+      if (repeated != nullptr) {
+        repeated->start(*scenario);
+        repeated_line = line_number;
+        given.clear();
+      }
       continue;
     }
     const size_t equals = line.find('=');
@@ -524,7 +669,11 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
     const std::string_view value = platform::TrimSpace(line.substr(equals + 1));
     std::string error;
     if (const Key* key = FindKey(section, name)) {
-      if (!key->apply(value, *scenario, &error)) report(line_number, name + ": " + error);
+      if (!key->apply(value, *scenario, &error)) {
+        report(line_number, name + ": " + error);
+      } else if (repeated != nullptr) {
+        given.insert(name);
+      }
       continue;
     }
     bool known = false;
@@ -533,6 +682,7 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
                                 : "unknown key '" + name + "' in [" + section + "]");
     }
   }
+  finish_repeated();
   return ok;
 }
 
@@ -544,14 +694,12 @@ bool ParseScenario(std::string_view text, Scenario* scenario, std::vector<std::s
 
 bool LoadScenarioFile(const std::string& path, Scenario* scenario,
                       std::vector<std::string>* errors) {
-  std::ifstream in(path);
-  if (!in) {
+  const std::optional<std::string> text = platform::ReadTextFile(path);
+  if (!text) {
     if (errors != nullptr) errors->push_back(path + ": cannot read");
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), scenario, errors, path);
+  return Parse(*text, scenario, errors, path);
 }
 
 Scenario ScenarioFromSettings(const platform::Settings& settings,

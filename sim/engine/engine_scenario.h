@@ -2,6 +2,8 @@
 // model: how it behaves when it works, and the faults it shows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +50,33 @@ struct FallBack {
   bool operator==(const FallBack&) const = default;
 };
 
+// What can go wrong with one read (decode_mode.h): the engine sends its
+// invalid-interrupt packet instead of the barcode, spoils the checksum, stops
+// the packet short, sends nothing, or withholds CTS when the host raises RTS
+// for its acknowledgement.
+enum class DecodeFault : uint8_t {
+  kNone,
+  kInvalidInterrupt,
+  kBadChecksum,
+  kTruncated,
+  kSilent,
+  kNoAckCts,
+};
+
+inline constexpr size_t kBarcodeTailBytes = 8;
+// The most data a decode packet can carry (its length byte at 255).
+inline constexpr size_t kLongestBarcodeData = 242;
+
+// One barcode in front of the engine: what a read of it sends.
+struct Barcode {
+  uint8_t code_type = 0;  // the engine's symbology code, byte 4 of the packet
+  std::string data;       // any bytes; at most kLongestBarcodeData are sent
+  std::array<uint8_t, kBarcodeTailBytes> tail{};
+  DecodeFault fault = DecodeFault::kNone;
+
+  bool operator==(const Barcode&) const = default;
+};
+
 struct EngineFaults {
   // Never answers and never raises CTS; packets are still recorded.
   bool silent = false;
@@ -69,6 +98,13 @@ struct EngineFaults {
   FallBack fall_back = FallBack::Never();
   // The focus-move command is never answered.
   bool focus_move_silent = false;
+
+  // Reads hit by a fault whatever their barcode says; counted over reads.
+  Occurrence decode_invalid_interrupt = Occurrence::Never();
+  Occurrence decode_bad_checksum = Occurrence::Never();
+  Occurrence decode_truncated = Occurrence::Never();
+  Occurrence decode_silent = Occurrence::Never();
+  Occurrence host_ack_no_cts = Occurrence::Never();
 
   // Download mode (download_mode.h). When set, the transfer command is
   // answered with these bytes instead of NAK (nothing at all when empty),
@@ -100,6 +136,17 @@ struct EngineScenario {
   // What the engine reports in its scan-test and calibration modes.
   ScanTestScenario scan_test;
   CalibrationScenario calibration;
+
+  // Reading (decode_mode.h): from the trigger pull to the decode packet.
+  uint64_t scan_time_ns = 100'000'000;
+  // Whether a symbology whose enable parameter the host set to 0 is not
+  // decoded; by default every barcode is sent as listed.
+  bool honour_enables = false;
+  // What the reads meet, one barcode per read, in order.
+  std::vector<Barcode> barcodes;
+  // At the end of the list, start again at its first barcode instead of
+  // finding nothing more.
+  bool repeat_barcodes = false;
 
   EngineFaults faults;
 };

@@ -50,6 +50,7 @@ bool IsSpecial(const std::vector<uint8_t>& packet) {
 const ScanEngine::OpcodeHandler ScanEngine::kOpcodeHandlers[] = {
     {kOpParameterSend, &ScanEngine::OnParameterSend},
     {kOpRevisionRequest, &ScanEngine::OnRevisionRequest},
+    {kOpAck, &ScanEngine::OnHostAck},
 };
 
 // Special sub-commands with a behaviour of their own; every other one is
@@ -77,6 +78,7 @@ void ScanEngine::OnPower(bool on) {
   cts_timer_ = 0;
   assembler_.Reset();
   speed_after_reply_ = 0;
+  if (!on) decode_.PowerOff();
   if (on) {
     ++counts_.power_ons;
     held_.Clear();
@@ -94,6 +96,12 @@ void ScanEngine::OnTrigger(bool pulled) {
   trigger_pulled_ = pulled;
   if (pulled && powered_) ++counts_.trigger_pulls;
   UpdateServiceModes();
+  if (!powered_) return;
+  if (pulled) {
+    StartScan();
+  } else {
+    EndScan();
+  }
 }
 
 void ScanEngine::OnRts(bool on) {
@@ -125,6 +133,7 @@ void ScanEngine::Assemble(uint8_t value) {
 
 void ScanEngine::SetFaults(const EngineFaults& faults) {
   scenario_.faults = faults;
+  decode_.ResetFaultCounts();
   download_.ResetFaultCounts();
   replies_since_faults_ = 0;
   parameter_sends_since_faults_ = 0;
@@ -342,7 +351,8 @@ void ScanEngine::ChangeSpeed(uint32_t baud) {
 
 void ScanEngine::UpdateCts() {
   const EngineFaults& faults = scenario_.faults;
-  const bool wanted = powered_ && rts_ && !faults.silent && !faults.no_cts;
+  const bool wanted =
+      powered_ && rts_ && !faults.silent && !faults.no_cts && !decode_.WithholdsCts();
   if (!wanted) {
     CancelTimer(std::exchange(cts_timer_, 0));
     if (cts_) {

@@ -21,6 +21,8 @@
 // - Faults (engine_scenario.h), switchable at any time: silent, no CTS, late
 //   CTS, bad reply checksums, refused parameters, revision text of a chosen
 //   length, falling back to 9600, a focus move never answered.
+// - Reading barcodes while the trigger is pulled, with the faults of a read:
+//   decode_mode.h.
 // - Firmware download by escape commands and XMODEM blocks: download_mode.h,
 //   with the faults it can show.
 //
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "calibration_mode.h"
+#include "decode_mode.h"
 #include "download_mode.h"
 #include "engine_framing.h"
 #include "engine_mode.h"
@@ -136,6 +139,8 @@ class ScanEngine : private ModeHost {
   // Packets with a good checksum and this opcode.
   uint32_t ReceivedWithOpcode(uint8_t opcode) const;
 
+  // Reading: every read, what it sent and whether it was acknowledged.
+  const DecodeMode& decode_mode() const { return decode_; }
   // Download mode: its phase, the image it received, what it was sent.
   const DownloadMode& download() const { return download_; }
   // The revision the engine reports now (a downloaded image may change it).
@@ -167,6 +172,11 @@ class ScanEngine : private ModeHost {
   void OnSpecialCommand(const std::vector<uint8_t>& packet);
   void OnFocusMove(const std::vector<uint8_t>& packet);
   void OnRevisionRequest(const std::vector<uint8_t>& packet);
+  // Reading (decode_mode.cpp).
+  void StartScan();
+  void EndScan();
+  void FinishScan();
+  void OnHostAck(const std::vector<uint8_t>& packet);
 
   std::vector<uint8_t> RevisionText() const;
   void Acknowledge(uint64_t extra_delay_ns = 0);
@@ -206,6 +216,8 @@ class ScanEngine : private ModeHost {
   PacketAssembler assembler_;
   DownloadMode download_;
   HeldParameters held_;
+  DecodeMode decode_;
+  uint64_t scan_timer_ = 0;
   // A speed change that waits for the reply of the packet being handled.
   uint32_t speed_after_reply_ = 0;
   uint64_t next_reply_ns_ = 0;

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/text.h"
 
@@ -39,16 +37,14 @@ Settings Settings::Parse(std::string_view text, std::vector<std::string>* errors
 }
 
 Settings Settings::Load(const std::string& path, std::vector<std::string>* errors) {
-  std::ifstream in(path);
-  if (!in) {
+  const std::optional<std::string> text = ReadTextFile(path);
+  if (!text) {
     if (errors != nullptr) errors->push_back("cannot read " + path);
     Settings empty;
     empty.source_ = path;
     return empty;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  Settings settings = Parse(text.str(), errors);
+  Settings settings = Parse(*text, errors);
   settings.source_ = path;
   return settings;
 }

@@ -1,5 +1,6 @@
 // A configuration builder for the decode tests: starts all zero (every slot
-// off, every window 0..0) and sets only what a case names.
+// off, every window 0..0), or from a record it is given, and sets only what a
+// case names.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,16 @@ namespace vyn::test {
 
 class Config {
  public:
+  Config() = default;
+  // Starts from `record` instead, such as the default configuration.
+  explicit Config(const LscConfiguration& record) : record_(record) {}
+
   Config& On(int slot) {
     record_.EnableFlags |= 1u << slot;
+    return *this;
+  }
+  Config& Off(int slot) {
+    record_.EnableFlags &= ~(1u << slot);
     return *this;
   }
   Config& Window(int slot, uint8_t min_length, uint8_t max_length) {

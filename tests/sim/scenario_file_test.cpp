@@ -100,6 +100,53 @@ focus_move_silent = 1
   EXPECT_TRUE(f.focus_move_silent);
 }
 
+TEST(ScenarioFile, ReadingKeysAndBarcodeSectionsRead) {
+  Errors errors;
+  const sim::Scenario s = Parse(R"(
+[engine]
+scan_time_ms = 250
+honour_enables = yes
+repeat_barcodes = yes
+
+[engine.faults]
+decode_invalid_interrupt = only 4
+decode_bad_checksum = always
+decode_truncated = only 2
+decode_silent = only 1
+host_ack_no_cts = only 3
+
+[barcode]
+code_type = 0x0F
+data = "\x1D01\"x\" \\"
+tail = 01 02 03 04 05 06 07 FF
+fault = No_Ack_Cts
+
+[Barcode]
+code_type = 1
+data = ABC1
+
+[barcode]
+fault = invalid_interrupt
+)",
+                                &errors);
+  EXPECT_EQ(errors, Errors{});
+  const engine::EngineScenario& e = s.engine;
+  EXPECT_EQ(e.scan_time_ns, 250 * sim::kNsPerMs);
+  EXPECT_TRUE(e.honour_enables);
+  EXPECT_TRUE(e.repeat_barcodes);
+  EXPECT_EQ(e.faults.decode_invalid_interrupt, Occurrence::Only(4));
+  EXPECT_EQ(e.faults.decode_bad_checksum, Occurrence::Always());
+  EXPECT_EQ(e.faults.decode_truncated, Occurrence::Only(2));
+  EXPECT_EQ(e.faults.decode_silent, Occurrence::Only(1));
+  EXPECT_EQ(e.faults.host_ack_no_cts, Occurrence::Only(3));
+  const std::vector<engine::Barcode> barcodes = {
+      {0x0F, "\x1D" "01\"x\" \\", {1, 2, 3, 4, 5, 6, 7, 0xFF}, engine::DecodeFault::kNoAckCts},
+      {0x01, "ABC1"},
+      {0x00, "", {}, engine::DecodeFault::kInvalidInterrupt},
+  };
+  EXPECT_EQ(e.barcodes, barcodes);
+}
+
 TEST(ScenarioFile, AnEmptyFileKeepsEveryDefault) {
   Errors errors;
   const sim::Scenario s = Parse("# nothing\n\n", &errors);
@@ -141,6 +188,16 @@ TEST(ScenarioFile, ErrorsNameTheirLine) {
       {"[engine]\nrevision = \"a\\qb\"\n", {"line 2: revision: unknown escape in quoted text"}},
       {"[terminal]\nplatform_id = 4294967296\n",
        {"line 2: platform_id: number 4294967296 is above 4294967295"}},
+      {"[barcode]\ndata = x\n[barcode]\ncode_type = 2\n", {"line 1: [barcode] without code_type"}},
+      {"[barcode]\ncode_type = 2\n[barcode]\n", {"line 3: [barcode] without code_type"}},
+      {"[barcode]\ncode_type = 256\n",
+       {"line 2: code_type: number 256 is above 255", "line 1: [barcode] without code_type"}},
+      {"[barcode]\ncode_type = 1\ntail = 01 02\n", {"line 3: tail: expected 8 bytes, not 2"}},
+      {"[barcode]\ncode_type = 1\ndata = " + std::string(243, '7') + "\n",
+       {"line 3: data: at most 242 bytes, not 243"}},
+      {"[barcode]\ncode_type = 1\nfault = smoke\n",
+       {"line 3: fault: expected none, invalid_interrupt, bad_checksum, truncated, silent or "
+        "no_ack_cts"}},
   };
   for (const Case& c : cases) {
     Errors errors;
@@ -174,6 +231,9 @@ TEST(ScenarioFile, TheGuidesExampleReads) {
   EXPECT_EQ(s.engine.revision, "Ver. TM10J01");
   EXPECT_TRUE(s.engine.starts_at_115200);
   EXPECT_EQ(s.engine.faults.bad_reply_checksum, Occurrence::Only(3));
+  ASSERT_EQ(s.engine.barcodes.size(), 2u);
+  EXPECT_EQ(s.engine.barcodes[1].data, "\x1D" "0112345678901231");
+  EXPECT_EQ(s.engine.barcodes[1].fault, engine::DecodeFault::kNoAckCts);
 }
 
 TEST_F(ScenarioFilesTest, FileErrorsCarryThePath) {
