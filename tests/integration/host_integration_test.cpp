@@ -1,11 +1,14 @@
 // The library, unchanged, against the engine model in a second process, in
-// real time: bring-up, configuration, the event ring left behind for another
-// process, and the vynhw tool on the same line.
+// real time: bring-up, configuration, reads, the event ring left behind for
+// another process, and the vynhw tool on the same line.
 #include "host_integration.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <regex>
+#include <sstream>
 
 namespace vyn::test {
 namespace {
@@ -60,6 +63,110 @@ TEST_F(HostIntegration, BringUpAndConfigurationThroughTheLoadedLibrary) {
   for (size_t i = 0; i < positions.size(); ++i) {
     EXPECT_NE(positions[i], std::string::npos) << "step " << i << " missing from:\n" << log;
   }
+}
+
+// Three barcodes as the default configuration delivers them, then an
+// invalid interrupt, which makes the library power-cycle the engine through
+// the window files and bring it up again over the line, and one read after.
+constexpr const char* kReadingScenario =
+    "[engine]\n"
+    "scan_time_ms = 30\n"
+    "[barcode]\n"
+    "code_type = 0x03\n"
+    "data = VYN128\n"
+    "[barcode]\n"
+    "code_type = 0x08\n"
+    "data = 036000291452\n"
+    "[barcode]\n"
+    "code_type = 0x01\n"
+    "data = ABC1\n"
+    "[barcode]\n"
+    "fault = invalid_interrupt\n"
+    "[barcode]\n"
+    "code_type = 0x03\n"
+    "data = AFTER\n";
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::string Hex(const std::string& text) {
+  std::string hex;
+  char byte[4];
+  for (const char c : text) {
+    std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(c));
+    hex += byte;
+  }
+  return hex;
+}
+
+// Each read's limit is the caller's; a read takes the scan time and a few
+// milliseconds of wire time, the power cycle a bring-up. Between reads the
+// trigger stays released long enough for the engine, which looks at the line
+// every millisecond, to see it even on a loaded machine.
+constexpr double kReadLimitMs = 3000;
+constexpr const char* kReadPauseMs = "50";
+
+TEST_F(HostIntegration, ReadsBarcodesThroughTheLoadedLibrary) {
+  ASSERT_NO_FATAL_FAILURE(StartEngine(kReadingScenario));
+  const CallerReport report =
+      RunCaller({"--reads", "5", "--read-limit-ms", std::to_string(static_cast<int>(kReadLimitMs)),
+                 "--read-pause-ms", kReadPauseMs});
+  ASSERT_EQ(report.Step("set_configuration").result, LscResultSuccess);
+
+  struct Expected {
+    int result;
+    uint32_t symbology;
+    std::string data;
+  };
+  const Expected expected[] = {
+      {LscResultSuccess, 13, "VYN128"}, {LscResultSuccess, 3, "036000291452"},
+      {LscResultSuccess, 8, "*ABC1*"},  {LscResultPowerCycled, 0, ""},
+      {LscResultSuccess, 13, "AFTER"},
+  };
+  const std::vector<std::string>& reads =
+      report.lines.count("read") ? report.lines.at("read") : std::vector<std::string>();
+  ASSERT_EQ(reads.size(), std::size(expected));
+  for (size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE("read " + std::to_string(i + 1));
+    std::istringstream words(reads[i]);
+    int number = 0;
+    Expected got;
+    std::string data;
+    words >> number >> got.result >> got.symbology >> data;
+    EXPECT_EQ(got.result, expected[i].result);
+    EXPECT_EQ(got.symbology, expected[i].symbology);
+    EXPECT_EQ(data, expected[i].data.empty() ? "-" : Hex(expected[i].data));
+  }
+  for (const auto& [name, step] : report.steps) {
+    if (name == "get_decode_result") {
+      EXPECT_LT(step.ms, kReadLimitMs);
+    }
+  }
+
+  // The engine saw five trigger pulls and acknowledgements for the four
+  // barcodes it sent, and the power cycle between.
+  const std::string log = StopEngine();
+  const std::vector<size_t> positions =
+      PositionsInOrder(log, {"trigger pulled", "host -> engine  04 D0 04 00 FF 28",
+                             "trigger pulled", "trigger pulled", "trigger pulled", "power off",
+                             "power on", "trigger pulled", "host -> engine  04 D0 04 00 FF 28"});
+  for (size_t i = 0; i < positions.size(); ++i) {
+    EXPECT_NE(positions[i], std::string::npos) << "step " << i << " missing from:\n" << log;
+  }
+
+  // The reception records, as the event log reader names them.
+  int status = -1;
+  const std::string ring = RunTool({"log", "--json"}, &status);
+  EXPECT_EQ(status, 0);
+  const std::string received = R"("code":4152,"name":"decode-reception",)"
+                               R"("meaning":"decode packet reception result","sub":0,)";
+  const std::string invalid = R"("code":4152,"name":"decode-reception",)"
+                              R"("meaning":"decode packet reception result","sub":1,)";
+  EXPECT_EQ(Occurrences(ring, received), 4u) << ring;
+  EXPECT_EQ(Occurrences(ring, invalid), 1u) << ring;
 }
 
 // The codes of `vynhw log --json` output, newest first.
