@@ -16,6 +16,7 @@ struct Command {
 };
 
 int InfoCommand(int argc, char** argv);
+int LogCommand(int argc, char** argv);
 int ReadCommand(int argc, char** argv);
 int ScanTestCommand(int argc, char** argv);
 int CalibrateCommand(int argc, char** argv);

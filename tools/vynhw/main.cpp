@@ -12,6 +12,7 @@ namespace {
 constexpr Command kCommands[] = {
     {"info", "start the library and report the terminal, the engine and its revision",
      InfoCommand},
+    {"log", "print the event ring in shared RAM, newest record first", LogCommand},
     {"read", "read barcodes as a caller does and show what the library delivers", ReadCommand},
     {"scantest", "run one scan test and show its read records", ScanTestCommand},
     {"calibrate", "run one laser calibration and show its twelve values", CalibrateCommand},
