@@ -41,7 +41,8 @@ bool LoadScenario(const Arguments& arguments, const std::string& built_in, sim::
 std::vector<OptionSpec> SessionOptions() {
   return {
       {"scenario", true, "FILE   the simulated terminal and engine to run against"},
-      {"port", true, "PATH       a real serial device (or pseudo-terminal) instead"},
+      {"port", true, "PATH       a real serial device (or pseudo-terminal) instead; the host\n"
+                     "                   backend is also used when the settings say backend = host"},
       {"assume-cts", false, "     with --port: count CTS as on (devices without modem lines)"},
       {"verbose", false, "        show the library's debugger output (on the host it follows\n"
                          "                   the settings, standard error by default)"},
@@ -51,15 +52,17 @@ std::vector<OptionSpec> SessionOptions() {
 std::unique_ptr<Session> Session::Open(const Arguments& arguments,
                                        const std::string& built_in_scenario, std::string* error) {
   std::unique_ptr<Session> session(new Session);
-  if (const std::optional<std::string> port = arguments.Value("port")) {
-    platform::Settings settings = platform::ProcessSettings();
-    settings.Set("host.serial.COM3", *port);
+  const platform::Settings& process_settings = platform::ProcessSettings();
+  const std::optional<std::string> port = arguments.Value("port");
+  if (port || process_settings.GetOr("backend", "sim") == "host") {
+    platform::Settings settings = process_settings;
+    if (port) settings.Set("host.serial.COM3", *port);
     if (arguments.Flag("assume-cts")) settings.Set("host.serial.assume_cts", "yes");
     // The driver's workers use the backend to the end of the process.
     static platform::host::HostBackend* host = nullptr;
     if (host == nullptr) host = new platform::host::HostBackend(settings);
     host->Install();
-    session->description_ = *port;
+    session->description_ = settings.GetOr("host.serial.COM3", "(no serial.COM3 set)");
     session->start_ns_ = RealNowNs();
     return session;
   }
