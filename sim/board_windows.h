@@ -69,6 +69,7 @@ class BoardWindows {
 
   // Makes every later mapping of this base fail (or succeed again).
   void FailMapping(uint64_t base, bool fail = true);
+  bool MappingFails(uint64_t base) const { return failing_.count(base) != 0; }
   void SetObserver(BoardObserver* observer) { observer_ = observer; }
 
   bool LineHigh(BoardLine line) const;

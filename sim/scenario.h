@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 #include "sim/eeprom.h"
@@ -20,6 +21,11 @@ struct Scenario {
   bool control_driver_present = true;
   // Copy every debugger line to standard error as well.
   bool echo_debug = false;
+  // When set, the two shared-RAM windows (event log, suspend marker) are
+  // files in this folder, laid out as the host backend keeps them, so the
+  // event log outlives the process and `vynhw log --windows FOLDER` reads it.
+  // Empty: plain memory, gone with the terminal.
+  std::string memory_folder;
   // The scan engine at the far end of "COM3:".
   engine::EngineScenario engine;
   // The EEPROM access library and its contents.

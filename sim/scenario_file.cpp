@@ -360,6 +360,10 @@ constexpr Key kKeys[] = {
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.echo_debug, e);
      }},
+    {"terminal", "memory_folder",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseText(v, &s.memory_folder, e);
+     }},
 
     {"engine", "revision",
      [](std::string_view v, Scenario& s, std::string* e) {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
+#include "platform/host/io_space.h"
 #include "platform/settings.h"
 #include "platform/std_threads.h"
 #include "sim/scenario_file.h"
@@ -276,15 +278,34 @@ class LibrariesAdapter final : public platform::Libraries {
   Terminal& t_;
 };
 
+// Register windows are the simulated board's; the two RAM windows are the
+// board's too, unless the scenario names a memory folder: then they are the
+// host backend's files there, which outlive the process.
 class IoAdapter final : public platform::IoSpace {
  public:
-  explicit IoAdapter(Terminal& t) : t_(t) {}
+  explicit IoAdapter(Terminal& t) : t_(t) {
+    const std::string& folder = t.scenario().memory_folder;
+    if (folder.empty()) return;
+    platform::Settings settings;
+    settings.Set("host.memory.folder", folder);
+    ram_files_ = std::make_unique<platform::host::HostIoSpace>(settings);
+  }
   void* Map(uint64_t physical_address, uint32_t size) override {
     auto call = t_.BeginCall();
+    if (ram_files_ != nullptr && IsRamWindow(physical_address) &&
+        !t_.board().MappingFails(physical_address)) {
+      void* window = ram_files_->Map(physical_address, size);
+      if (window != nullptr) ram_windows_.insert(window);
+      return window;
+    }
     return t_.board().Map(physical_address, size);
   }
   void Unmap(void* window, uint32_t size) override {
     auto call = t_.BeginCall();
+    if (ram_windows_.erase(window) != 0) {
+      ram_files_->Unmap(window, size);
+      return;
+    }
     t_.board().Unmap(window, size);
   }
   uint32_t Read32(void* window, uint32_t offset) override {
@@ -301,7 +322,13 @@ class IoAdapter final : public platform::IoSpace {
   }
 
  private:
+  static bool IsRamWindow(uint64_t base) {
+    return base == kEventLogRamBase || base == kSuspendRamBase;
+  }
+
   Terminal& t_;
+  std::unique_ptr<platform::host::HostIoSpace> ram_files_;
+  std::set<void*> ram_windows_;
 };
 
 class DevicesAdapter final : public platform::Devices {
