@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "service_scenario.h"
@@ -77,6 +78,14 @@ struct Barcode {
   bool operator==(const Barcode&) const = default;
 };
 
+// A reply that is not the acknowledgement: opcode 0xD1 with one data byte.
+// Built from an array rather than an initializer list, which some optimising
+// compilers take for uninitialised memory when it is inlined.
+inline std::vector<uint8_t> DefaultRefusalReply() {
+  static constexpr uint8_t kReply[] = {0x05, 0xD1, 0x00, 0x00, 0x01};
+  return std::vector<uint8_t>(std::begin(kReply), std::end(kReply));
+}
+
 struct EngineFaults {
   // Never answers and never raises CTS; packets are still recorded.
   bool silent = false;
@@ -91,7 +100,7 @@ struct EngineFaults {
   // nothing in the engine.
   Occurrence refuse_parameters = Occurrence::Never();
   // Sent instead of the acknowledgement, checksum appended (at least 4 bytes).
-  std::vector<uint8_t> refusal_reply = {0x05, 0xD1, 0x00, 0x00, 0x01};
+  std::vector<uint8_t> refusal_reply = DefaultRefusalReply();
   // When set (>= 0), the revision reply carries a text of exactly this many
   // bytes: the revision repeated, or '?' when it is empty. At most 251.
   int32_t revision_length = -1;
