@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fd_read.h"
 #include "interface/driver_reset.h"
 #include "platform/host/host_backend.h"
 
@@ -75,22 +76,7 @@ class PtyPair {
   // What the backend wrote: waits, at most `timeout`, until `count` bytes
   // came, and returns those that did.
   Bytes Read(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
-    Bytes got;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (got.size() < count) {
-      uint8_t buffer[256];
-      const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n > 0) {
-        got.insert(got.end(), buffer, buffer + n);
-        continue;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd master{master_, POLLIN, 0};
-      poll(&master, 1, static_cast<int>(left.count()));
-    }
-    return got;
+    return ReadWithDeadline(master_, count, timeout);
   }
   void CloseMaster() {
     if (master_ >= 0) ::close(master_);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fd_read.h"
 #include "board/map_io.h"
 #include "board/power_lines.h"
 #include "host/host_test.h"
@@ -54,22 +55,7 @@ class HostEnd {
     ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   Bytes Read(size_t count, std::chrono::milliseconds timeout) {
-    Bytes got;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (got.size() < count) {
-      uint8_t buffer[256];
-      const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n > 0) {
-        got.insert(got.end(), buffer, buffer + n);
-        continue;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd end{fd_, POLLIN, 0};
-      poll(&end, 1, static_cast<int>(left.count()));
-    }
-    return got;
+    return ReadWithDeadline(fd_, count, timeout);
   }
   // What has arrived and not been read, without waiting.
   Bytes Pending() { return Read(256, 0ms); }
