@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "support/fd_read.h"
 #include "interface/driver_reset.h"
 #include "platform/host/host_backend.h"
+#include "support/fd_read.h"
 
 namespace vyn::test {
 

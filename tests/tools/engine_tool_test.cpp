@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "support/fd_read.h"
 #include "board/map_io.h"
 #include "board/power_lines.h"
 #include "host/host_test.h"
 #include "platform/host/io_space.h"
 #include "support/child_process.h"
+#include "support/fd_read.h"
 
 namespace vyn::test {
 namespace {
