@@ -97,10 +97,11 @@ void EndTransmission(uint8_t* reply) {
   LogStep(kDownloadEotNeverAcknowledged);
 }
 
-// The s-mode command at 9600 on a reopened port, then the engine off. The command is given the time to leave the port first: closing
-// the port and cutting the supply at once would lose it on the line. The
-// engine starts again at 9600, and the port's speed says so too, also when
-// setting 9600 failed here.
+// The s-mode command at 9600 on a reopened port, then the engine off. The
+// command is given the time to leave the port first: closing the port and
+// cutting the supply at once would lose it on the line. The engine starts
+// again at 9600, and the port's speed says so too, also when setting 9600
+// failed here.
 void ReturnToNormalMode() {
   SerClose();
   os::Sleep(kPortReopenMs);
