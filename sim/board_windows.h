@@ -44,11 +44,11 @@ enum class BoardLine : uint8_t { kEnginePower, kEngineLineA, kTrigger, kEngineLi
 
 struct RegisterAccess {
   uint64_t time_ns;
-  uint64_t base;    // physical base of the window
+  uint64_t base;  // physical base of the window
   uint32_t offset;
-  uint8_t width;    // 16 or 32
+  uint8_t width;  // 16 or 32
   bool write;
-  uint32_t value;   // written, or read back
+  uint32_t value;  // written, or read back
 };
 
 class BoardObserver {

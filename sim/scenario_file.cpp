@@ -83,8 +83,8 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
     }
     bool known = false;
     if (!ApplyIndexedKey(section, name, value, *scenario, &error, &known)) {
-      report(line_number, known ? name + ": " + error
-                                : "unknown key '" + name + "' in [" + section + "]");
+      report(line_number,
+             known ? name + ": " + error : "unknown key '" + name + "' in [" + section + "]");
     }
   }
   finish_repeated();

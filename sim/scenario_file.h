@@ -33,7 +33,6 @@ bool LoadScenarioFile(const std::string& path, Scenario* scenario,
                       std::vector<std::string>* errors);
 // The scenario the settings name with "sim.scenario" (a relative path is
 // taken relative to the settings file), or the default scenario.
-Scenario ScenarioFromSettings(const platform::Settings& settings,
-                              std::vector<std::string>* errors);
+Scenario ScenarioFromSettings(const platform::Settings& settings, std::vector<std::string>* errors);
 
 }  // namespace vyn::sim

@@ -7,7 +7,6 @@
 
 namespace vyn::sim::scenario {
 
-
 constexpr Key kKeys[] = {
     {"terminal", "start_time_ms",
      [](std::string_view v, Scenario& s, std::string* e) {
@@ -192,21 +191,17 @@ constexpr Key kKeys[] = {
 
     // Each [barcode] section adds one barcode; its keys fill the last one.
     {"barcode", "code_type",
-     [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseInteger(v, &s.engine.barcodes.back().code_type, e);
-     }},
+     [](std::string_view v, Scenario& s,
+        std::string* e) { return ParseInteger(v, &s.engine.barcodes.back().code_type, e); }},
     {"barcode", "data",
-     [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseBarcodeData(v, &s.engine.barcodes.back().data, e);
-     }},
+     [](std::string_view v, Scenario& s,
+        std::string* e) { return ParseBarcodeData(v, &s.engine.barcodes.back().data, e); }},
     {"barcode", "tail",
-     [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseTail(v, &s.engine.barcodes.back().tail, e);
-     }},
+     [](std::string_view v, Scenario& s,
+        std::string* e) { return ParseTail(v, &s.engine.barcodes.back().tail, e); }},
     {"barcode", "fault",
-     [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseDecodeFault(v, &s.engine.barcodes.back().fault, e);
-     }},
+     [](std::string_view v, Scenario& s,
+        std::string* e) { return ParseDecodeFault(v, &s.engine.barcodes.back().fault, e); }},
 };
 
 constexpr RepeatedSection kRepeatedSections[] = {

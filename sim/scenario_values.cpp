@@ -31,7 +31,6 @@ std::vector<std::string_view> Words(std::string_view text) {
   }
 }
 
-
 bool Fail(std::string* error, std::string message) {
   *error = std::move(message);
   return false;
@@ -76,14 +75,12 @@ bool ParseNumber(std::string_view value, uint64_t largest, uint64_t* out, std::s
   return true;
 }
 
-
 bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, std::string* error) {
   uint64_t count = 0;
   if (!ParseNumber(value, UINT64_MAX / unit_ns, &count, error)) return false;
   *out_ns = count * unit_ns;
   return true;
 }
-
 
 // A bare word, or a double-quoted text with the escapes \\, \" and \xHH.
 bool ParseText(std::string_view value, std::string* out, std::string* error) {
@@ -274,8 +271,8 @@ bool ParseScanTestRead(std::string_view value, engine::ScanTestRead* out, std::s
   std::string text;
   if (!ParseText(rest, &text, error)) return false;
   if (text.size() > engine::kLongestScanTestData) {
-    return Fail(error, "read data of more than " + std::to_string(engine::kLongestScanTestData) +
-                           " bytes");
+    return Fail(
+        error, "read data of more than " + std::to_string(engine::kLongestScanTestData) + " bytes");
   }
   read.data.assign(text.begin(), text.end());
   *out = std::move(read);

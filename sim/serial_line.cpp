@@ -48,8 +48,7 @@ void SerialLine::PeerSetCts(bool on) {
   changes_.push_back({clock_.now_ns(), ModemLine::kCts, on});
 }
 
-uint64_t SerialLine::Transmit(Direction direction, uint8_t value, uint32_t baud,
-                              uint64_t free_ns) {
+uint64_t SerialLine::Transmit(Direction direction, uint8_t value, uint32_t baud, uint64_t free_ns) {
   const uint64_t start = std::max(clock_.now_ns(), free_ns);
   const uint64_t end = start + ByteTimeNs(baud);
   const size_t index = wire_.size();

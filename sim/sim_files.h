@@ -20,7 +20,9 @@ class SimFiles {
 
   bool Exists(const std::string& name) const { return contents_.count(name) != 0; }
   std::string Content(const std::string& name) const;
-  void SetContent(const std::string& name, const std::string& content) { contents_[name] = content; }
+  void SetContent(const std::string& name, const std::string& content) {
+    contents_[name] = content;
+  }
   // Makes every later open of this file fail (or succeed again).
   void FailOpen(const std::string& name, bool fail = true);
   size_t open_files() const { return open_.size(); }

@@ -43,8 +43,8 @@ extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, ui
 // A slot outside the ring would read outside it, or outside the window:
 // refused like an unmapped log, with the outputs untouched.
 extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, uint32_t* word2,
-                                uint32_t* word3, uint32_t* word4, uint32_t* word5,
-                                uint32_t* word6, uint32_t* word7) {
+                                uint32_t* word3, uint32_t* word4, uint32_t* word5, uint32_t* word6,
+                                uint32_t* word7) {
   if (g_state.EventLogWindow == nullptr || slot < 0 ||
       slot > static_cast<int32_t>(vyn::kLastEventSlot)) {
     return LscResultNotMapped;

@@ -20,14 +20,13 @@ struct PadSetting {
 };
 
 constexpr uint16_t kPadLineGpio = kPadModeGpio | kPadOffModeEnable | kPadOffModePullEnable;
-constexpr uint16_t kPadLineGpioInput =
-    kPadLineGpio | kPadInputEnable | kPadOffModeOutputEnable;
+constexpr uint16_t kPadLineGpioInput = kPadLineGpio | kPadInputEnable | kPadOffModeOutputEnable;
 static_assert(kPadLineGpio == 0x1203 && kPadLineGpioInput == 0x1703);
 
 // The engine line pads, in the order both sequences set them.
 constexpr PadSetting kEngineLinePads[] = {
-    {0x8C, kPadLineGpio},  {0x76, kPadLineGpio},  {0x72, kPadLineGpio},
-    {0x78, kPadLineGpio},  {0x18A, kPadLineGpio}, {0x70, kPadLineGpioInput},
+    {0x8C, kPadLineGpio}, {0x76, kPadLineGpio},  {0x72, kPadLineGpio},
+    {0x78, kPadLineGpio}, {0x18A, kPadLineGpio}, {0x70, kPadLineGpioInput},
 };
 
 constexpr uint16_t kPadSerialReceive = kPadModePrimary | kPadPullEnable | kPadPullUp |
@@ -80,7 +79,9 @@ void SetPadsSafe(const PadSetting (&pads)[N]) {
   for (const PadSetting& pad : pads) os::IoWrite16(g_state.PadConfWindow, pad.offset, kPadSafe);
 }
 
-void DriveLow(const Line& line) { os::IoWrite32(g_state.*line.window, kGpioClearDataOut, line.bit); }
+void DriveLow(const Line& line) {
+  os::IoWrite32(g_state.*line.window, kGpioClearDataOut, line.bit);
+}
 void DriveHigh(const Line& line) { os::IoWrite32(g_state.*line.window, kGpioSetDataOut, line.bit); }
 
 void MakeLowOutput(const Line& line) {
@@ -90,7 +91,9 @@ void MakeLowOutput(const Line& line) {
   os::IoWrite32(window, kGpioClearWakeupEnable, line.bit);
 }
 
-void WriteControl(uint32_t reg, uint32_t bit) { os::IoWrite32(g_state.ControlGpioWindow, reg, bit); }
+void WriteControl(uint32_t reg, uint32_t bit) {
+  os::IoWrite32(g_state.ControlGpioWindow, reg, bit);
+}
 
 // The next upload finds every entry changed and sends all of them.
 void MarkParametersUnsent() {

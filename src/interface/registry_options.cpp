@@ -19,8 +19,10 @@ struct DwordOption {
 
 // Read in this order; each value found replaces its default.
 constexpr DwordOption kDecodeOptions[] = {
-    {"Codabar", &DriverState::dwDoCodabar},       {"Wpc", &DriverState::dwDoWpc},
-    {"Code93", &DriverState::dwDoCode93},         {"Code128", &DriverState::dwDoCode128},
+    {"Codabar", &DriverState::dwDoCodabar},
+    {"Wpc", &DriverState::dwDoWpc},
+    {"Code93", &DriverState::dwDoCode93},
+    {"Code128", &DriverState::dwDoCode128},
     {"WpcAddonMode", &DriverState::dwDoWpcAddonMode},
     {"CharComposeFix", &DriverState::dwDoCharComposeFix},
 };
@@ -92,7 +94,8 @@ void ReadRegistryOptions() {
 
   const os::Handle key = os::RegistryOpenKey(kDecodeOptionsKey);
   if (key == os::kNullHandle) return;
-  for (const DwordOption& option : kDecodeOptions) ReadDword(key, option.name, &(g_state.*option.field));
+  for (const DwordOption& option : kDecodeOptions)
+    ReadDword(key, option.name, &(g_state.*option.field));
   uint32_t supplemental = 0;
   if (os::RegistryQueryDword(key, "SupplementalCheck", &supplemental) == RegistryResult::kOk) {
     ApplySupplementalCheck(supplemental);

@@ -29,11 +29,10 @@ struct KeyMapping {
 };
 
 constexpr KeyMapping kVirtualKeys[] = {
-    {0x001, 0xEA}, {0x002, 0xE9}, {0x004, 0xE0},
-    {0x008, 0x25},  // left arrow
-    {0x010, 0x27},  // right arrow
-    {0x020, 0x26},  // up arrow
-    {0x040, 0x28},  // down arrow
+    {0x001, 0xEA}, {0x002, 0xE9}, {0x004, 0xE0}, {0x008, 0x25},  // left arrow
+    {0x010, 0x27},                                               // right arrow
+    {0x020, 0x26},                                               // up arrow
+    {0x040, 0x28},                                               // down arrow
     {0x080, 0xEB}, {0x100, 0xE6},
 };
 
@@ -45,7 +44,9 @@ void PackSwing(const int32_t (&values)[4], uint8_t* params) {
   }
 }
 
-int32_t UnpackSwing(const uint8_t* params, int i) { return params[2 * i] * 256 + params[2 * i + 1]; }
+int32_t UnpackSwing(const uint8_t* params, int i) {
+  return params[2 * i] * 256 + params[2 * i + 1];
+}
 
 }  // namespace
 }  // namespace vyn

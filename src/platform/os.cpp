@@ -14,14 +14,21 @@ std::atomic<FaultInjector*> g_injector{nullptr};
 thread_local bool t_last_failure_injected = false;
 
 constexpr const char* kCallNames[] = {
-    "SerialOpen",        "SerialClose",       "SerialGetSettings", "SerialSetSettings",
-    "SerialGetTimeouts", "SerialSetTimeouts", "SerialPurgeReceive", "SerialGetModemStatus",
-    "SerialSetRts",      "SerialRead",        "SerialWrite",       "FileOpenAlways",
-    "FileSeekToEnd",     "FileWrite",         "FileClose",         "RegistryOpenKey",
-    "RegistryQuery",     "CreateThread",      "CreateEvent",       "SetEvent",
-    "WaitForEvent",      "RegisterWindowMessage", "PostMessage",   "LoadLibrary",
-    "GetProcAddress",    "FreeLibrary",       "MapIoSpace",        "DeviceOpen",
-    "DeviceIoControl",   "DeviceClose",
+    "SerialOpen",         "SerialClose",
+    "SerialGetSettings",  "SerialSetSettings",
+    "SerialGetTimeouts",  "SerialSetTimeouts",
+    "SerialPurgeReceive", "SerialGetModemStatus",
+    "SerialSetRts",       "SerialRead",
+    "SerialWrite",        "FileOpenAlways",
+    "FileSeekToEnd",      "FileWrite",
+    "FileClose",          "RegistryOpenKey",
+    "RegistryQuery",      "CreateThread",
+    "CreateEvent",        "SetEvent",
+    "WaitForEvent",       "RegisterWindowMessage",
+    "PostMessage",        "LoadLibrary",
+    "GetProcAddress",     "FreeLibrary",
+    "MapIoSpace",         "DeviceOpen",
+    "DeviceIoControl",    "DeviceClose",
 };
 static_assert(sizeof(kCallNames) / sizeof(kCallNames[0]) == static_cast<size_t>(Call::kCount));
 
@@ -99,9 +106,7 @@ bool FileSeekToEnd(Handle file) {
 bool FileWrite(Handle file, const uint8_t* bytes, uint32_t count, uint32_t* written) {
   return !Injected(Call::kFileWrite) && Current().files->Write(file, bytes, count, written);
 }
-bool FileClose(Handle file) {
-  return !Injected(Call::kFileClose) && Current().files->Close(file);
-}
+bool FileClose(Handle file) { return !Injected(Call::kFileClose) && Current().files->Close(file); }
 
 Handle RegistryOpenKey(const char* path) {
   if (Injected(Call::kRegistryOpenKey)) return kNullHandle;

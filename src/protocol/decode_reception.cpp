@@ -26,7 +26,8 @@ constexpr uint32_t kShortestDecodePacket = 8;
 // their place at the end of the tail, and the missing ones are zero.
 void CopyTail(const uint8_t* packet, uint32_t received, uint8_t* tail) {
   const uint32_t before_checksum = received - kChecksumBytes;
-  const uint32_t available = before_checksum < kDecodeTailBytes ? before_checksum : kDecodeTailBytes;
+  const uint32_t available =
+      before_checksum < kDecodeTailBytes ? before_checksum : kDecodeTailBytes;
   const uint32_t missing = kDecodeTailBytes - available;
   std::memset(tail, 0, missing);
   std::memcpy(tail + missing, packet + before_checksum - available, available);
@@ -62,8 +63,8 @@ DecodeReception GetDecodeResult(uint8_t* data, uint16_t* data_length, uint8_t* c
   Acknowledge();
   *code_type = packet[kCodeTypeOffset];
   const uint32_t length_field = packet[0];
-  const auto length =
-      static_cast<uint16_t>(length_field >= kEmptyDecodeLength ? length_field - kEmptyDecodeLength : 0);
+  const auto length = static_cast<uint16_t>(
+      length_field >= kEmptyDecodeLength ? length_field - kEmptyDecodeLength : 0);
   std::memcpy(data, packet + kDataOffset, length);
   *data_length = length;
   CopyTail(packet, received, tail);

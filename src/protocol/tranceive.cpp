@@ -27,8 +27,7 @@ bool IsFocusMove(const uint8_t* packet, uint32_t length) {
 
 }  // namespace
 
-bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply,
-                   uint32_t* reply_length) {
+bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* reply_length) {
   uint8_t send[kProtocolBufferBytes];
   std::memcpy(send, packet, length);
   MdlChecksum(send, static_cast<int32_t>(length), &send[length], &send[length + 1]);

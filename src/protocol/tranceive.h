@@ -14,8 +14,7 @@ inline constexpr int kCommandAttempts = 5;
 // length-byte bytes copied to `reply` (at least 255 bytes), the length byte
 // stored in `reply_length`. Send-side failures do not end the transaction:
 // the reply decides.
-bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply,
-                   uint32_t* reply_length);
+bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* reply_length);
 
 // Whether a reply is the engine's acknowledgement 04 D0 00 00.
 bool IsMdlAck(const uint8_t* reply, uint32_t reply_length);

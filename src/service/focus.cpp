@@ -15,9 +15,9 @@ namespace vyn {
 
 namespace {
 
-constexpr uint8_t kFocusPositionPrefix[] = {kFocusPositionPacketBytes, kOpcodeParameterSend,
-                                            0x00, 0x00, 0xFF, kSpecialCommandMark,
-                                            kFocusPositionSubCommand};
+constexpr uint8_t kFocusPositionPrefix[] = {
+    kFocusPositionPacketBytes, kOpcodeParameterSend,    0x00, 0x00, 0xFF,
+    kSpecialCommandMark,       kFocusPositionSubCommand};
 static_assert(sizeof kFocusPositionPrefix + kDecodeTailBytes == kFocusPositionPacketBytes);
 static_assert(sizeof FocusMovePrefix + 1 == kFocusMovePacketBytes);
 

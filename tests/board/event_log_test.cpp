@@ -48,8 +48,8 @@ TEST_F(EventLogTest, TheRingWrapsFrom255ToOneAndNeverWritesSlotZero) {
   struct Case {
     uint32_t header_before, slot_written;
   };
-  for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{254, 255}, Case{255, 1}, Case{256, 1},
-                        Case{0xFFFFFFFF, 1}}) {
+  for (const Case& c :
+       {Case{0, 1}, Case{1, 2}, Case{254, 255}, Case{255, 1}, Case{256, 1}, Case{0xFFFFFFFF, 1}}) {
     SCOPED_TRACE(c.header_before);
     *Header() = c.header_before;
     Header()[1] = 0xAAAA;  // the rest of the header slot stays as it is

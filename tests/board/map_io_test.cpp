@@ -78,9 +78,9 @@ TEST_F(MapIoTest, AFailingStepStopsThereAndALaterCallMapsOnlyWhatIsMissing) {
     board().FailMapping(base);
 
     EXPECT_FALSE(InitMapIo());
-    EXPECT_EQ(debug_lines(), std::vector<std::string>{"Excep@K,1,[VYN],MmMapIoSpace" +
-                                                      std::to_string(failing + 1) +
-                                                      " failed,E\r\n"});
+    EXPECT_EQ(debug_lines(),
+              std::vector<std::string>{"Excep@K,1,[VYN],MmMapIoSpace" +
+                                       std::to_string(failing + 1) + " failed,E\r\n"});
     for (size_t i = 0; i < std::size(kWindows); ++i) {
       const Window& w = kWindows[i];
       EXPECT_EQ(w.pointer() != nullptr, i < failing) << std::hex << w.base;

@@ -42,25 +42,42 @@ Write Gpio(uint64_t base, uint32_t offset, uint32_t value) { return {base, offse
 
 // The sim's GPIO modules start with every line an input (output enable all 1).
 const std::vector<Write> kPowerOnWrites = {
-    Pad(0x8C, 0x1203), Pad(0x76, 0x1203), Pad(0x72, 0x1203),
-    Pad(0x78, 0x1203), Pad(0x18A, 0x1203), Pad(0x70, 0x1703),
-    Gpio(PWR, 0x190, 0x10000), Gpio(PWR, 0x134, 0xFFFEFFFF), Gpio(PWR, 0x180, 0x10000),
-    Gpio(CTL, 0x190, 0x40000000), Gpio(CTL, 0x134, 0xBFFFFFFF), Gpio(CTL, 0x180, 0x40000000),
-    Gpio(CTL, 0x190, 0x80000), Gpio(CTL, 0x134, 0xBFF7FFFF), Gpio(CTL, 0x180, 0x80000),
-    Gpio(CTL, 0x190, 0x20000), Gpio(CTL, 0x134, 0xBFF5FFFF), Gpio(CTL, 0x180, 0x20000),
+    Pad(0x8C, 0x1203),
+    Pad(0x76, 0x1203),
+    Pad(0x72, 0x1203),
+    Pad(0x78, 0x1203),
+    Pad(0x18A, 0x1203),
+    Pad(0x70, 0x1703),
+    Gpio(PWR, 0x190, 0x10000),
+    Gpio(PWR, 0x134, 0xFFFEFFFF),
+    Gpio(PWR, 0x180, 0x10000),
+    Gpio(CTL, 0x190, 0x40000000),
+    Gpio(CTL, 0x134, 0xBFFFFFFF),
+    Gpio(CTL, 0x180, 0x40000000),
+    Gpio(CTL, 0x190, 0x80000),
+    Gpio(CTL, 0x134, 0xBFF7FFFF),
+    Gpio(CTL, 0x180, 0x80000),
+    Gpio(CTL, 0x190, 0x20000),
+    Gpio(CTL, 0x134, 0xBFF5FFFF),
+    Gpio(CTL, 0x180, 0x20000),
     Gpio(PWR, 0x194, 0x10000),  // supply on
-    Gpio(CTL, 0x194, 0x20000), Gpio(CTL, 0x194, 0x80000), Gpio(CTL, 0x194, 0x40000000),
-    Pad(0x140, 0x1718), Pad(0x142, 0x0200), Pad(0x146, 0x0000), Pad(0x144, 0x0100),
+    Gpio(CTL, 0x194, 0x20000),
+    Gpio(CTL, 0x194, 0x80000),
+    Gpio(CTL, 0x194, 0x40000000),
+    Pad(0x140, 0x1718),
+    Pad(0x142, 0x0200),
+    Pad(0x146, 0x0000),
+    Pad(0x144, 0x0100),
 };
 constexpr size_t kSupplyOn = 18;
 constexpr size_t kFirstControlRaised = 19;
 
 const std::vector<Write> kPowerOffWrites = {
     Gpio(CTL, 0x190, 0x20000), Gpio(CTL, 0x190, 0x80000), Gpio(CTL, 0x190, 0x40000000),
-    Pad(0x140, 0x010F), Pad(0x142, 0x010F), Pad(0x146, 0x010F), Pad(0x144, 0x010F),
-    Gpio(PWR, 0x190, 0x10000),  // supply off
-    Pad(0x8C, 0x010F), Pad(0x76, 0x010F), Pad(0x72, 0x010F),
-    Pad(0x78, 0x010F), Pad(0x18A, 0x010F), Pad(0x70, 0x010F),
+    Pad(0x140, 0x010F),        Pad(0x142, 0x010F),        Pad(0x146, 0x010F),
+    Pad(0x144, 0x010F),        Gpio(PWR, 0x190, 0x10000),  // supply off
+    Pad(0x8C, 0x010F),         Pad(0x76, 0x010F),         Pad(0x72, 0x010F),
+    Pad(0x78, 0x010F),         Pad(0x18A, 0x010F),        Pad(0x70, 0x010F),
 };
 constexpr size_t kFirstSerialPadOff = 3;
 constexpr size_t kSupplyOff = 7;
@@ -113,7 +130,8 @@ TEST_F(PowerLinesTest, PowerOnRaisesTheSupplyOnlyAfterTheLinesAreLowOutputs) {
   EXPECT_GE(now_ns(), times.back() + 100 * kNsPerMs) << "the engine is given 100 ms";
 
   // The port opens after its pads have their port function, with RTS low.
-  for (size_t i = 0; i < witness().writes.size(); ++i) EXPECT_FALSE(witness().writes[i].port_open) << i;
+  for (size_t i = 0; i < witness().writes.size(); ++i)
+    EXPECT_FALSE(witness().writes[i].port_open) << i;
   EXPECT_TRUE(terminal().line().is_open());
   EXPECT_FALSE(terminal().line().rts());
   EXPECT_NE(g_state.SerialPort, os::kInvalidHandle);
@@ -141,7 +159,8 @@ TEST_F(PowerLinesTest, PowerOffDropsTheSupplyOnlyAfterThePortIsClosedAndItsPadsA
   }
   // The control lines drop with the port still open; it is closed before its
   // pads go to safe mode, and both before the supply drops.
-  for (size_t i = 0; i < kFirstSerialPadOff; ++i) EXPECT_TRUE(witness().writes[from + i].port_open) << i;
+  for (size_t i = 0; i < kFirstSerialPadOff; ++i)
+    EXPECT_TRUE(witness().writes[from + i].port_open) << i;
   for (size_t i = kFirstSerialPadOff; i < kPowerOffWrites.size(); ++i) {
     EXPECT_FALSE(witness().writes[from + i].port_open) << i;
   }

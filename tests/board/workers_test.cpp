@@ -34,7 +34,8 @@ class WorkersTest : public WorkerTest {
       LSCHwBuzzer(0);
       if (Requests() != before) return false;
     }
-    EXPECT_TRUE(terminal().WaitUntil([&] { return terminal().control().requests().size() > before; }));
+    EXPECT_TRUE(
+        terminal().WaitUntil([&] { return terminal().control().requests().size() > before; }));
     return true;
   }
 };

@@ -13,10 +13,12 @@ namespace {
 
 // The standard library headers that do not reach the operating system.
 const std::set<std::string> kStandardHeaders = {
-    "algorithm", "array",   "atomic",  "bit",     "cassert",  "cctype",   "cerrno",
-    "climits",   "cmath",   "cstdarg", "cstddef", "cstdint",  "cstdio",   "cstdlib",
-    "cstring",   "initializer_list", "iterator", "limits", "mutex", "new", "numeric",
-    "optional",  "span",    "string_view", "tuple", "type_traits", "utility",
+    "algorithm",        "array",    "atomic",  "bit",         "cassert",
+    "cctype",           "cerrno",   "climits", "cmath",       "cstdarg",
+    "cstddef",          "cstdint",  "cstdio",  "cstdlib",     "cstring",
+    "initializer_list", "iterator", "limits",  "mutex",       "new",
+    "numeric",          "optional", "span",    "string_view", "tuple",
+    "type_traits",      "utility",
 };
 
 TEST(DriverIncludes, OnlyStandardHeadersOutsideThePlatformLayer) {

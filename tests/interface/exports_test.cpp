@@ -53,7 +53,8 @@ DynamicSymbols ReadDynamicSymbols(const std::vector<char>& image) {
         }
         const int type = ELF64_ST_TYPE(symbol.st_info);
         if (type == STT_FUNC) result.defined_functions.insert(strings + symbol.st_name);
-        if (type == STT_OBJECT || type == STT_TLS) result.defined_objects.insert(strings + symbol.st_name);
+        if (type == STT_OBJECT || type == STT_TLS)
+          result.defined_objects.insert(strings + symbol.st_name);
       }
     }
     if (section.sh_type == SHT_DYNAMIC) {

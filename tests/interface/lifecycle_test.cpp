@@ -1,3 +1,5 @@
+#include "support/lifecycle_test.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "interface/registry_options.h"
 #include "serial/serial_port.h"
 #include "support/fault_plan.h"
-#include "support/lifecycle_test.h"
 
 namespace vyn::test {
 namespace {
@@ -48,11 +49,12 @@ TEST_F(LifecycleTest, InitBringsTheEngineUpWithEveryTemplateUploaded) {
     ExpectEngineHoldsTemplate(engine(), DefaultCommandTemplates.Record[i]);
   }
   // The revision was read and the workers run.
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(g_state.ModuleRevision), g_state.ModuleRevisionLength),
-            engine().scenario().revision);
+  EXPECT_EQ(
+      std::string(reinterpret_cast<char*>(g_state.ModuleRevision), g_state.ModuleRevisionLength),
+      engine().scenario().revision);
   EXPECT_TRUE(g_workers_started);
-  EXPECT_EQ(events.Codes(), (std::vector<uint32_t>{4111, 4139, 4140, 4147, 4148, 4153, 4154, 4149,
-                                                   4150, 4112}));
+  EXPECT_EQ(events.Codes(),
+            (std::vector<uint32_t>{4111, 4139, 4140, 4147, 4148, 4153, 4154, 4149, 4150, 4112}));
   EXPECT_EQ(events.Records()[8], Event(4150, 0, 0, 12, 0)) << "twelve special commands, no retry";
 }
 
@@ -70,8 +72,8 @@ TEST_F(LifecycleTest, ChangedConfigurationSendsExactlyTheChangedEntries) {
   ASSERT_EQ(LSCHwSetConfiguration(&configuration), 0);
   const size_t before = engine().received().size();
 
-  configuration.EnableFlags &= ~0x1u;       // Code 39 off: parameter 0x00
-  configuration.Slot[7].MinLength = 6;      // the pair 0x16/0x17
+  configuration.EnableFlags &= ~0x1u;   // Code 39 off: parameter 0x00
+  configuration.Slot[7].MinLength = 6;  // the pair 0x16/0x17
   EXPECT_EQ(LSCHwSetConfiguration(&configuration), LscResultSuccess);
   const auto& received = engine().received();
   ASSERT_EQ(received.size(), before + 2);

@@ -22,8 +22,12 @@ constexpr uint32_t kDefaultSeeds = 24;
 
 engine::EngineScenario EngineWithBarcodes() {
   engine::EngineScenario scenario;
-  const std::pair<uint8_t, const char*> reads[] = {
-      {0x01, "VYN42"}, {0x0B, "4901234567894"}, {0x03, "ABC123"}, {0x0F, "\x1D" "0112345"}};
+  const std::pair<uint8_t, const char*> reads[] = {{0x01, "VYN42"},
+                                                   {0x0B, "4901234567894"},
+                                                   {0x03, "ABC123"},
+                                                   {0x0F,
+                                                    "\x1D"
+                                                    "0112345"}};
   for (const auto& [code_type, data] : reads) {
     engine::Barcode barcode;
     barcode.code_type = code_type;

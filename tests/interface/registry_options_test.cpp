@@ -27,14 +27,13 @@ TEST(ParseHexCommand, TwoDigitsPerByteAfterTheLengthByte) {
     std::u16string text;
     Bytes slot;
   };
-  for (const Case& c : {Case{u"C60400FF9C11", {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11}},
-                        Case{u"c60400ff9c11", {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11}},
-                        Case{u"C60400FF9C1", {0x06, 0xC6, 0x04, 0x00, 0xFF, 0x9C}},
-                        Case{u"G1", {0x02, 0x01}},
-                        Case{u"\u0131\u0132", {0x02, 0x12}},  // only the low 8 bits count
-                        Case{u"zz", {0x02, 0x00}},
-                        Case{std::u16string(31, u'F'), Bytes(16, 0xFF)},
-                        Case{u"A", {}}, Case{u"", {}}}) {
+  for (const Case& c :
+       {Case{u"C60400FF9C11", {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11}},
+        Case{u"c60400ff9c11", {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11}},
+        Case{u"C60400FF9C1", {0x06, 0xC6, 0x04, 0x00, 0xFF, 0x9C}}, Case{u"G1", {0x02, 0x01}},
+        Case{u"\u0131\u0132", {0x02, 0x12}},  // only the low 8 bits count
+        Case{u"zz", {0x02, 0x00}}, Case{std::u16string(31, u'F'), Bytes(16, 0xFF)}, Case{u"A", {}},
+        Case{u"", {}}}) {
     Bytes expected = c.slot;
     if (!expected.empty()) expected[0] = static_cast<uint8_t>(expected.size());
     EXPECT_EQ(Parsed(c.text), expected);

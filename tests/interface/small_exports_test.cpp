@@ -24,11 +24,11 @@ TEST_F(SmallExportsTest, VirtualKeysTranslateSingleListedBits) {
     uint32_t key;
     int32_t result, virtual_key;
   };
-  for (const Case& c : {Case{0x001, 0, 0xEA}, Case{0x002, 0, 0xE9}, Case{0x004, 0, 0xE0},
-                        Case{0x008, 0, 0x25}, Case{0x010, 0, 0x27}, Case{0x020, 0, 0x26},
-                        Case{0x040, 0, 0x28}, Case{0x080, 0, 0xEB}, Case{0x100, 0, 0xE6},
-                        Case{0x000, 101, -7}, Case{0x003, 101, -7}, Case{0x200, 101, -7},
-                        Case{0xFFFFFFFF, 101, -7}}) {
+  for (const Case& c :
+       {Case{0x001, 0, 0xEA}, Case{0x002, 0, 0xE9}, Case{0x004, 0, 0xE0}, Case{0x008, 0, 0x25},
+        Case{0x010, 0, 0x27}, Case{0x020, 0, 0x26}, Case{0x040, 0, 0x28}, Case{0x080, 0, 0xEB},
+        Case{0x100, 0, 0xE6}, Case{0x000, 101, -7}, Case{0x003, 101, -7}, Case{0x200, 101, -7},
+        Case{0xFFFFFFFF, 101, -7}}) {
     SCOPED_TRACE(c.key);
     int32_t virtual_key = -7;
     EXPECT_EQ(LSCHwGetVirtualKey(c.key, &virtual_key), c.result);
@@ -43,9 +43,9 @@ TEST_F(SmallExportsTest, QuickEventNameNeedsAllThreeTriggerBits) {
     uint32_t keys;
     bool written;
   };
-  for (const Case& c : {Case{0x103, true}, Case{0x1FF, true}, Case{0xFFFFFFFF, true},
-                        Case{0x003, false}, Case{0x101, false}, Case{0x102, false},
-                        Case{0, false}}) {
+  for (const Case& c :
+       {Case{0x103, true}, Case{0x1FF, true}, Case{0xFFFFFFFF, true}, Case{0x003, false},
+        Case{0x101, false}, Case{0x102, false}, Case{0, false}}) {
     SCOPED_TRACE(c.keys);
     std::vector<VynWideChar> buffer(32, 0x7777);
     EXPECT_EQ(LSCHwGetKeyQuickEventName(c.keys, buffer.data()), 0);
@@ -158,18 +158,24 @@ extern "C" int vynhw_c_call_do_nothing_exports(int32_t* out);
 TEST_F(SmallExportsTest, DoNothingExportsReturnZeroWhateverTheyArePassed) {
   using NoArguments = int32_t (*)();
   const NoArguments stubs[] = {
-      LSCHwLaserResumeOn,    LSCHwLaserResumeOff,   LSCHwGetGainControl,
-      LSCHwGetGainControlStatus, LSCHwSetScanTestMode, LSCHwGetScanTestMode,
-      LSCHwGetLastDecodeInfo, LSCHwPowerUpModule,   LSCHwPowerDownModule,
-      LSCHwResetModule,      LSCHwFWDownloadDriver, LSCHwGetBarData,
-      LSCHwGetIntFact,       LSCHwSetBlink,         LSCHwGetBlink,
-      LSCHwGetTimingCount,   LSCHwGetPulseCount,    LSCHwGetMarginCheck,
-      LSCHwSetMarginCheck,   LSCHwSetNoiseCancel,   LSCHwGetNoiseCancel,
-      LSCHwSetBarRecControl, LSCHwGetBarRecControl, LSCHwGetBarRecInfo,
-      LSCHwSetGainControl,   LSCHwGetSignalStatus,  LCUHwSetFilter,
-      LCUHwGetFilter,        LSCHwGetScanTestData,  LSCHwClearScanTestData,
-      LSCHwGetDecLogArea,    LSCHwGetShutterSpeed,  LSCHwSetShutterSpeed,
-      LSCHwGetIllumination,  LSCHwSetIllumination,  LSCHwIndicator,
+      LSCHwLaserResumeOn,     LSCHwLaserResumeOff,
+      LSCHwGetGainControl,    LSCHwGetGainControlStatus,
+      LSCHwSetScanTestMode,   LSCHwGetScanTestMode,
+      LSCHwGetLastDecodeInfo, LSCHwPowerUpModule,
+      LSCHwPowerDownModule,   LSCHwResetModule,
+      LSCHwFWDownloadDriver,  LSCHwGetBarData,
+      LSCHwGetIntFact,        LSCHwSetBlink,
+      LSCHwGetBlink,          LSCHwGetTimingCount,
+      LSCHwGetPulseCount,     LSCHwGetMarginCheck,
+      LSCHwSetMarginCheck,    LSCHwSetNoiseCancel,
+      LSCHwGetNoiseCancel,    LSCHwSetBarRecControl,
+      LSCHwGetBarRecControl,  LSCHwGetBarRecInfo,
+      LSCHwSetGainControl,    LSCHwGetSignalStatus,
+      LCUHwSetFilter,         LCUHwGetFilter,
+      LSCHwGetScanTestData,   LSCHwClearScanTestData,
+      LSCHwGetDecLogArea,     LSCHwGetShutterSpeed,
+      LSCHwSetShutterSpeed,   LSCHwGetIllumination,
+      LSCHwSetIllumination,   LSCHwIndicator,
       LSCHwDeviceMutex,
   };
   ASSERT_EQ(std::size(stubs), 37u);

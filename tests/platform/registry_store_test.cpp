@@ -20,7 +20,9 @@ constexpr const char* kSettings =
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Big = 4294967296\n"
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Place = \"Z\xC3\xBCrich \xF0\x9F\x98\x80\"\n"
     // 0xFF cannot start a character; C0 AF is an overlong "/".
-    "Drivers\\TALMO\\Laser\\DecodeOptions\\Broken = \"a\xFF" "b\xC0\xAF" "c\"\n"
+    "Drivers\\TALMO\\Laser\\DecodeOptions\\Broken = \"a\xFF"
+    "b\xC0\xAF"
+    "c\"\n"
     "Drivers\\TALMO\\Laser\\DecodeOptions\\Max = 0xFFFFFFFF\n";
 
 constexpr const char* kLaser = "Drivers\\TALMO\\Laser";

@@ -103,9 +103,9 @@ TEST_F(DecodeReceptionTest, LengthFieldsBelowThirteenCarryNoData) {
   // Eight and nine bytes in all: fewer than eight bytes before the checksum.
   const Bytes l6 = WithChecksum({6, 0xF3, 0, 0, 0x07, 9});
   const Bytes l7 = WithChecksum({7, 0xF3, 0, 0, 0x07, 9, 8});
-  for (const Case& c : {Case{l13, {1, 2, 3, 4, 5, 6, 7, 8}}, Case{l12, {0, 0x07, 1, 2, 3, 4, 5, 6, 7}},
-                        Case{l6, {0, 0, 6, 0xF3, 0, 0, 0x07, 9}},
-                        Case{l7, {0, 7, 0xF3, 0, 0, 0x07, 9, 8}}}) {
+  for (const Case& c :
+       {Case{l13, {1, 2, 3, 4, 5, 6, 7, 8}}, Case{l12, {0, 0x07, 1, 2, 3, 4, 5, 6, 7}},
+        Case{l6, {0, 0, 6, 0xF3, 0, 0, 0x07, 9}}, Case{l7, {0, 7, 0xF3, 0, 0, 0x07, 9, 8}}}) {
     SCOPED_TRACE(int{c.packet[0]});
     peer().Send(c.packet);
     Outputs out;

@@ -35,12 +35,12 @@ TEST(MdlChecksum, IsTheTwosComplementOfTheByteSum) {
     Bytes bytes;
     uint16_t checksum;
   };
-  for (const Case& c : {Case{{0x04, 0xD0, 0x00, 0x00}, 0xFF2C}, Case{{0x04, 0xD0, 0x04, 0x00}, 0xFF28},
-                        Case{{0x05, 0xF3, 0x00, 0x00, 0xE1}, 0xFE27},
-                        Case{{0x04, 0xA3, 0x04, 0x00}, 0xFF55},
-                        Case{{0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11}, 0xFD83},
-                        Case{Bytes(300, 0xFF), static_cast<uint16_t>(0x10000 - 300 * 0xFF % 0x10000)},
-                        Case{{}, 0}}) {
+  for (const Case& c :
+       {Case{{0x04, 0xD0, 0x00, 0x00}, 0xFF2C}, Case{{0x04, 0xD0, 0x04, 0x00}, 0xFF28},
+        Case{{0x05, 0xF3, 0x00, 0x00, 0xE1}, 0xFE27}, Case{{0x04, 0xA3, 0x04, 0x00}, 0xFF55},
+        Case{{0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11}, 0xFD83},
+        Case{Bytes(300, 0xFF), static_cast<uint16_t>(0x10000 - 300 * 0xFF % 0x10000)},
+        Case{{}, 0}}) {
     EXPECT_EQ(Checksum(c.bytes), c.checksum);
   }
   uint8_t high = 1, low = 1;
@@ -51,7 +51,8 @@ TEST(MdlChecksum, IsTheTwosComplementOfTheByteSum) {
 }
 
 TEST(MdlChecksum, FixedPacketsCarryTheirChecksum) {
-  for (const Bytes& packet : {kAck, kHostAck, Bytes(std::begin(InvalidIntrPacket), std::end(InvalidIntrPacket))}) {
+  for (const Bytes& packet :
+       {kAck, kHostAck, Bytes(std::begin(InvalidIntrPacket), std::end(InvalidIntrPacket))}) {
     EXPECT_TRUE(MdlChecksumMatches(packet.data(), static_cast<uint32_t>(packet.size())));
   }
   const uint8_t one = 0x04;
@@ -202,12 +203,10 @@ TEST_F(TranceiveTest, IsMdlAckLooksAtTheFirstFourBytesOnly) {
     uint32_t length;
     bool ack;
   };
-  for (const Case& c : {Case{{0x04, 0xD0, 0x00, 0x00}, 4, true},
-                        Case{{0x04, 0xD0, 0x04, 0x00}, 4, false},
-                        Case{{0x04, 0xD1, 0x00, 0x00}, 4, false},
-                        Case{{0x04, 0xD0, 0x00, 0x01}, 4, false},
-                        Case{{0x05, 0xD0, 0x00, 0x00, 0x00}, 5, false},
-                        Case{{0x04, 0xD0, 0x00, 0x00}, 3, false}}) {
+  for (const Case& c :
+       {Case{{0x04, 0xD0, 0x00, 0x00}, 4, true}, Case{{0x04, 0xD0, 0x04, 0x00}, 4, false},
+        Case{{0x04, 0xD1, 0x00, 0x00}, 4, false}, Case{{0x04, 0xD0, 0x00, 0x01}, 4, false},
+        Case{{0x05, 0xD0, 0x00, 0x00, 0x00}, 5, false}, Case{{0x04, 0xD0, 0x00, 0x00}, 3, false}}) {
     EXPECT_EQ(IsMdlAck(c.reply.data(), c.length), c.ack);
   }
 }
@@ -224,8 +223,8 @@ TEST_F(TranceiveTest, CommandFailsAfterFiveBadReplies) {
     Bytes reply;
     std::string message;
   };
-  for (const Case& c : {Case{{0x04, 0xD0, 0x00, 0x00, 0xFF, 0x2D}, kInvalidSum},
-                        Case{kHostAck, kUnexpectedAck}}) {
+  for (const Case& c :
+       {Case{{0x04, 0xD0, 0x00, 0x00, 0xFF, 0x2D}, kInvalidSum}, Case{kHostAck, kUnexpectedAck}}) {
     packets.clear();
     terminal().ClearDebugLines();
     replies = {c.reply};
@@ -249,11 +248,11 @@ TEST(IsMdlCommandAllowed, HoldsBackSubCommand0x71FromOlderEngines) {
     uint8_t sub_command;
     bool allowed;
   };
-  for (const Case& c : {Case{"Ver. TM06J03a", 0x71, false}, Case{"Ver. TM06J03i", 0x71, false},
-                        Case{"Ver. TM06J03j", 0x71, true}, Case{"Ver. TM06J03z", 0x71, true},
-                        Case{"Ver. TM06J04a", 0x71, true}, Case{"Ver. TM10J01", 0x71, true},
-                        Case{"", 0x71, false}, Case{"Ver. TM06J03a", 0x70, true},
-                        Case{"", 0x70, true}}) {
+  for (const Case& c :
+       {Case{"Ver. TM06J03a", 0x71, false}, Case{"Ver. TM06J03i", 0x71, false},
+        Case{"Ver. TM06J03j", 0x71, true}, Case{"Ver. TM06J03z", 0x71, true},
+        Case{"Ver. TM06J04a", 0x71, true}, Case{"Ver. TM10J01", 0x71, true}, Case{"", 0x71, false},
+        Case{"Ver. TM06J03a", 0x70, true}, Case{"", 0x70, true}}) {
     SCOPED_TRACE(c.revision);
     std::memset(g_state.ModuleRevision, 0, sizeof g_state.ModuleRevision);
     g_state.ModuleRevisionLength = static_cast<uint32_t>(std::strlen(c.revision));

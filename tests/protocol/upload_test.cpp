@@ -92,7 +92,7 @@ TEST_F(UploadTest, EngineWithoutCtsFailsFiveBatchesInAboutFiveSeconds) {
 }
 
 TEST_F(UploadTest, TwoChangedEntriesGoBackToBackAndAreAcknowledgedInOrder) {
-  configuration_.EnableFlags &= ~0x80u;  // parameter 0x06
+  configuration_.EnableFlags &= ~0x80u;    // parameter 0x06
   configuration_.Slot[0].CheckVerify = 1;  // parameter 0x30
   EXPECT_EQ(LSCHwSetConfiguration(&configuration_), LscResultSuccess);
   EXPECT_EQ(SentParameters(), (std::vector<uint8_t>{0x30, 0x06}));
@@ -119,7 +119,8 @@ TEST_F(UploadTest, RtsDropsOnceTheBatchHasSurelyLeft) {
   }
   uint64_t rts_drop = 0;
   for (const sim::LineChange& change : terminal().line().line_changes()) {
-    if (change.line == sim::ModemLine::kRts && !change.on && change.time_ns <= last_byte_end + 5 * kNsPerMs) {
+    if (change.line == sim::ModemLine::kRts && !change.on &&
+        change.time_ns <= last_byte_end + 5 * kNsPerMs) {
       rts_drop = change.time_ns;
     }
   }

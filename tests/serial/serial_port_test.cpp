@@ -64,8 +64,8 @@ TEST_F(SerialPortTest, OpenUsesTheStoredSpeed) {
 }
 
 TEST_F(SerialPortTest, ConfigurationFailureClosesThePortAndALaterOpenRetries) {
-  for (Call failing : {Call::kSerialGetSettings, Call::kSerialSetSettings,
-                       Call::kSerialGetTimeouts, Call::kSerialSetTimeouts}) {
+  for (Call failing : {Call::kSerialGetSettings, Call::kSerialSetSettings, Call::kSerialGetTimeouts,
+                       Call::kSerialSetTimeouts}) {
     SCOPED_TRACE(platform::CallName(failing));
     FaultPlan faults;
     faults.FailNth(failing, 1);
@@ -123,8 +123,8 @@ TEST_F(SerialPortTest, ReadTimeoutSplitsIntoMultiplierAndConstant) {
   struct Case {
     uint32_t t_ms, multiplier, constant;
   };
-  for (const Case& c : {Case{5, 5, 0}, Case{9, 9, 0}, Case{1, 1, 0}, Case{10, 10, 0}, Case{32, 10, 22},
-                        Case{850, 10, 840}, Case{5000, 10, 4990}}) {
+  for (const Case& c : {Case{5, 5, 0}, Case{9, 9, 0}, Case{1, 1, 0}, Case{10, 10, 0},
+                        Case{32, 10, 22}, Case{850, 10, 840}, Case{5000, 10, 4990}}) {
     SCOPED_TRACE(c.t_ms);
     EXPECT_TRUE(SerSetReadTimeout(c.t_ms));
     EXPECT_EQ(line().timeouts().read_total_multiplier_ms, c.multiplier);

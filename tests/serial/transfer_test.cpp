@@ -122,8 +122,9 @@ TEST_F(TransferTest, ReceiveOfALengthByteOf255AsksForNothingMore) {
 TEST_F(TransferTest, ReceiveWaitsForALateRest) {
   // The length byte comes at once, the rest only after two empty attempts.
   peer().Send({0x04});
-  terminal().clock().Schedule(now_ns() + 2000 * kNsPerMs,
-                              [&] { peer().Send({0xD0, 0x00, 0x00, 0xFF, 0x2C}); });
+  terminal().clock().Schedule(now_ns() + 2000 * kNsPerMs, [&] {
+    peer().Send({0xD0, 0x00, 0x00, 0xFF, 0x2C});
+  });
   Bytes got;
   uint32_t length;
   EXPECT_TRUE(Receive(&got, &length));
@@ -165,7 +166,8 @@ TEST_F(TransferTest, TimedReceiveOfNothingSucceedsEmptyAndRestoresTheTimeout) {
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(now_ns() - start, 32 * kNsPerMs);
   EXPECT_EQ(SerGetReadTimeout(), 850u);
-  EXPECT_EQ(line().timeouts().read_total_multiplier_ms, 10u) << "the sum is restored, not the split";
+  EXPECT_EQ(line().timeouts().read_total_multiplier_ms, 10u)
+      << "the sum is restored, not the split";
   EXPECT_EQ(line().timeouts().read_total_constant_ms, 840u);
 }
 

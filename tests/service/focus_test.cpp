@@ -118,8 +118,8 @@ TEST_F(FocusTest, TheMoveTimeIsTheValueInHundredsKeptToEightBitsAndBoundsTheWait
     uint32_t value;
     uint8_t t;
   };
-  for (const Case& c : {Case{250, 2}, Case{99, 0}, Case{100, 1}, Case{25600, 0},
-                        Case{0xFFFFFFFF, 0x28}}) {
+  for (const Case& c :
+       {Case{250, 2}, Case{99, 0}, Case{100, 1}, Case{25600, 0}, Case{0xFFFFFFFF, 0x28}}) {
     SCOPED_TRACE(c.value);
     ClearPackets();
     EXPECT_EQ(LSCHwFocusStart(c.value), LscResultSuccess);

@@ -140,7 +140,11 @@ fault = invalid_interrupt
   EXPECT_EQ(e.faults.decode_silent, Occurrence::Only(1));
   EXPECT_EQ(e.faults.host_ack_no_cts, Occurrence::Only(3));
   const std::vector<engine::Barcode> barcodes = {
-      {0x0F, "\x1D" "01\"x\" \\", {1, 2, 3, 4, 5, 6, 7, 0xFF}, engine::DecodeFault::kNoAckCts},
+      {0x0F,
+       "\x1D"
+       "01\"x\" \\",
+       {1, 2, 3, 4, 5, 6, 7, 0xFF},
+       engine::DecodeFault::kNoAckCts},
       {0x01, "ABC1"},
       {0x00, "", {}, engine::DecodeFault::kInvalidInterrupt},
   };
@@ -232,7 +236,9 @@ TEST(ScenarioFile, TheGuidesExampleReads) {
   EXPECT_TRUE(s.engine.starts_at_115200);
   EXPECT_EQ(s.engine.faults.bad_reply_checksum, Occurrence::Only(3));
   ASSERT_EQ(s.engine.barcodes.size(), 2u);
-  EXPECT_EQ(s.engine.barcodes[1].data, "\x1D" "0112345678901231");
+  EXPECT_EQ(s.engine.barcodes[1].data,
+            "\x1D"
+            "0112345678901231");
   EXPECT_EQ(s.engine.barcodes[1].fault, engine::DecodeFault::kNoAckCts);
 }
 

@@ -71,7 +71,8 @@ long Arguments::Number(const std::string& name, long fallback) {
 
 std::string DescribeOptions(const std::vector<OptionSpec>& specs) {
   std::string text;
-  for (const OptionSpec& spec : specs) text += std::string("  --") + spec.name + " " + spec.help + "\n";
+  for (const OptionSpec& spec : specs)
+    text += std::string("  --") + spec.name + " " + spec.help + "\n";
   return text;
 }
 

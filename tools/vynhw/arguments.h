@@ -9,9 +9,9 @@
 namespace vyn::cli {
 
 struct OptionSpec {
-  const char* name;   // without the leading dashes
+  const char* name;  // without the leading dashes
   bool takes_value;
-  const char* help;   // "FILE  scenario to run", shown in the usage
+  const char* help;  // "FILE  scenario to run", shown in the usage
 };
 
 class Arguments {

@@ -25,7 +25,8 @@ std::vector<OptionSpec> InfoOptions() {
 }
 
 std::string InfoUsage() {
-  return "usage: vynhw info [options]\n\nStarts the library (LSCHwInit) and reports the terminal, the engine's\n"
+  return "usage: vynhw info [options]\n\nStarts the library (LSCHwInit) and reports the terminal, "
+         "the engine's\n"
          "revision, the port speed and how long the bring-up took on the wire.\n\noptions:\n" +
          DescribeOptions(InfoOptions());
 }
@@ -68,7 +69,8 @@ int InfoCommand(int argc, char** argv) {
   for (uint32_t bit = 1; bit <= 0x100; bit <<= 1) {
     int32_t key = 0;
     if (LSCHwGetVirtualKey(bit, &key) != LscResultSuccess) continue;
-    keys_json.push_back(JsonObject().Add("key_bit", int64_t{bit}).Add("virtual_key", int64_t{key}).str());
+    keys_json.push_back(
+        JsonObject().Add("key_bit", int64_t{bit}).Add("virtual_key", int64_t{key}).str());
     char line[64];
     std::snprintf(line, sizeof line, "  key bit 0x%03X -> virtual key 0x%02X\n", bit, key);
     keys_text += line;
@@ -94,7 +96,8 @@ int InfoCommand(int argc, char** argv) {
     std::printf("engine:            %s\n", session->description().c_str());
     std::printf("LSCHwInit:         %d\n", init_result);
     std::printf("engine works:      %s\n", works ? "yes" : "no");
-    std::printf("revision:          %s\n", module_info.Revision[0] ? module_info.Revision : "(none)");
+    std::printf("revision:          %s\n",
+                module_info.Revision[0] ? module_info.Revision : "(none)");
     std::printf("port speed:        %u bit/s\n", baud);
     std::printf("bring-up took:     %s on the wire\n", FormatDuration(bring_up_ns).c_str());
     std::printf("product name:      %s\n", product);

@@ -10,8 +10,7 @@ namespace vyn::cli {
 namespace {
 
 constexpr Command kCommands[] = {
-    {"info", "start the library and report the terminal, the engine and its revision",
-     InfoCommand},
+    {"info", "start the library and report the terminal, the engine and its revision", InfoCommand},
     {"log", "print the event ring in shared RAM, newest record first", LogCommand},
     {"read", "read barcodes as a caller does and show what the library delivers", ReadCommand},
     {"scantest", "run one scan test and show its read records", ScanTestCommand},
@@ -23,7 +22,8 @@ constexpr Command kCommands[] = {
 
 void PrintUsage(FILE* out) {
   std::fputs("usage: vynhw <command> [options]\n\ncommands:\n", out);
-  for (const Command& command : kCommands) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+  for (const Command& command : kCommands)
+    std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
   std::fputs("\n'vynhw <command> --help' describes a command's options.\n", out);
 }
 

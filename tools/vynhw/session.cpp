@@ -41,11 +41,13 @@ bool LoadScenario(const Arguments& arguments, const std::string& built_in, sim::
 std::vector<OptionSpec> SessionOptions() {
   return {
       {"scenario", true, "FILE   the simulated terminal and engine to run against"},
-      {"port", true, "PATH       a real serial device (or pseudo-terminal) instead; the host\n"
-                     "                   backend is also used when the settings say backend = host"},
+      {"port", true,
+       "PATH       a real serial device (or pseudo-terminal) instead; the host\n"
+       "                   backend is also used when the settings say backend = host"},
       {"assume-cts", false, "     with --port: count CTS as on (devices without modem lines)"},
-      {"verbose", false, "        show the library's debugger output (on the host it follows\n"
-                         "                   the settings, standard error by default)"},
+      {"verbose", false,
+       "        show the library's debugger output (on the host it follows\n"
+       "                   the settings, standard error by default)"},
   };
 }
 
