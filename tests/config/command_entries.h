@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "config/command_table.h"
 
@@ -45,6 +47,17 @@ inline int FindRecord(const CommandTemplateTable& table, EntryKey key) {
     if (Matches(table.Record[i], key)) return static_cast<int>(i);
   }
   return -1;
+}
+
+// Bytes as "%02X " cells, so that a failing comparison shows the packet.
+inline std::string Hex(const uint8_t* bytes, uint32_t count) {
+  std::string text;
+  char cell[4];
+  for (uint32_t i = 0; i < count; ++i) {
+    std::snprintf(cell, sizeof(cell), "%02X ", bytes[i]);
+    text += cell;
+  }
+  return text;
 }
 
 }  // namespace vyn::test

@@ -87,16 +87,6 @@ std::vector<uint8_t> ParseHex(const char* text) {
   return bytes;
 }
 
-std::string Hex(const uint8_t* bytes, uint32_t count) {
-  std::string text;
-  char cell[4];
-  for (uint32_t i = 0; i < count; ++i) {
-    std::snprintf(cell, sizeof(cell), "%02X ", bytes[i]);
-    text += cell;
-  }
-  return text;
-}
-
 TEST(CommandTemplatesTest, DefaultRecordsAreThePublishedPacketsZeroFilled) {
   ASSERT_EQ(kRowCount, 57u);
   for (uint32_t r = 0; r < kRowCount; ++r) {

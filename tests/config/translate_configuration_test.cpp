@@ -58,16 +58,6 @@ Change First(uint8_t sub_command, uint8_t value) { return {Special(sub_command),
 Change Second(uint8_t sub_command, uint8_t value) { return {Special(sub_command), 8, value}; }
 Change SwingByte(uint32_t i, uint8_t value) { return {Special(0xF2), 8 + i, value}; }
 
-std::string Hex(const uint8_t* bytes, uint32_t count) {
-  std::string text;
-  char cell[4];
-  for (uint32_t i = 0; i < count; ++i) {
-    std::snprintf(cell, sizeof(cell), "%02X ", bytes[i]);
-    text += cell;
-  }
-  return text;
-}
-
 class TranslateConfigurationTest : public SimTest {
  protected:
   void SetUp() override {

@@ -11,6 +11,7 @@
 #include "serial/serial_port.h"
 #include "support/event_records.h"
 #include "support/fault_plan.h"
+#include "support/packets.h"
 #include "support/scripted_peer.h"
 #include "support/sim_test.h"
 
@@ -19,25 +20,16 @@ namespace {
 
 using sim::Direction;
 using sim::kNsPerMs;
-using Bytes = std::vector<uint8_t>;
 
 const Bytes kTail = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
 const Bytes kHostAck(std::begin(HostAck), std::end(HostAck));
-
-Bytes WithChecksum(Bytes packet) {
-  uint8_t high = 0, low = 0;
-  MdlChecksum(packet.data(), static_cast<int32_t>(packet.size()), &high, &low);
-  packet.push_back(high);
-  packet.push_back(low);
-  return packet;
-}
 
 // A decode-data packet as the engine sends it.
 Bytes DecodePacket(uint8_t code_type, const std::string& data, const Bytes& tail = kTail) {
   Bytes packet = {static_cast<uint8_t>(13 + data.size()), 0xF3, 0x00, 0x00, code_type};
   packet.insert(packet.end(), data.begin(), data.end());
   packet.insert(packet.end(), tail.begin(), tail.end());
-  return WithChecksum(packet);
+  return Framed(packet);
 }
 
 class DecodeReceptionTest : public SimTest {
@@ -98,11 +90,11 @@ TEST_F(DecodeReceptionTest, LengthFieldsBelowThirteenCarryNoData) {
     Bytes packet;
     Bytes tail;
   };
-  const Bytes l13 = WithChecksum({13, 0xF3, 0, 0, 0x07, 1, 2, 3, 4, 5, 6, 7, 8});
-  const Bytes l12 = WithChecksum({12, 0xF3, 0, 0, 0x07, 1, 2, 3, 4, 5, 6, 7});
+  const Bytes l13 = Framed({13, 0xF3, 0, 0, 0x07, 1, 2, 3, 4, 5, 6, 7, 8});
+  const Bytes l12 = Framed({12, 0xF3, 0, 0, 0x07, 1, 2, 3, 4, 5, 6, 7});
   // Eight and nine bytes in all: fewer than eight bytes before the checksum.
-  const Bytes l6 = WithChecksum({6, 0xF3, 0, 0, 0x07, 9});
-  const Bytes l7 = WithChecksum({7, 0xF3, 0, 0, 0x07, 9, 8});
+  const Bytes l6 = Framed({6, 0xF3, 0, 0, 0x07, 9});
+  const Bytes l7 = Framed({7, 0xF3, 0, 0, 0x07, 9, 8});
   for (const Case& c :
        {Case{l13, {1, 2, 3, 4, 5, 6, 7, 8}}, Case{l12, {0, 0x07, 1, 2, 3, 4, 5, 6, 7}},
         Case{l6, {0, 0, 6, 0xF3, 0, 0, 0x07, 9}}, Case{l7, {0, 7, 0xF3, 0, 0, 0x07, 9, 8}}}) {
@@ -142,7 +134,7 @@ TEST_F(DecodeReceptionTest, InvalidInterruptIsReportedWithoutAcknowledgement) {
 }
 
 TEST_F(DecodeReceptionTest, ShortPacketIsNothing) {
-  peer().Send(WithChecksum({5, 0xF3, 0, 0, 0xE2}));  // seven bytes, not the invalid interrupt
+  peer().Send(Framed({5, 0xF3, 0, 0, 0xE2}));  // seven bytes, not the invalid interrupt
   EventWatch events;
   Outputs out;
   EXPECT_EQ(Receive(&out), DecodeReception::kNothing);

@@ -20,6 +20,7 @@
 #include "protocol/packet.h"
 #include "serial/serial_port.h"
 #include "sim/board_windows.h"
+#include "support/packets.h"
 #include "support/scripted_peer.h"
 
 namespace vyn::test {
@@ -27,28 +28,19 @@ namespace {
 
 using platform::Call;
 using sim::kNsPerMs;
-using Bytes = std::vector<uint8_t>;
 using Answer = std::function<std::optional<Bytes>(const Bytes& packet)>;
 
 const Bytes kAck = {0x04, 0xD0, 0x00, 0x00, 0xFF, 0x2C};
 const Bytes kAckBadSum = {0x04, 0xD0, 0x00, 0x00, 0xFF, 0x2D};
 const std::string kPositionFailed = "Excep@K,1,[VYN] sending pos failed\r\n";
 
-Bytes WithChecksum(Bytes packet) {
-  uint8_t high = 0, low = 0;
-  MdlChecksum(packet.data(), static_cast<int32_t>(packet.size()), &high, &low);
-  packet.push_back(high);
-  packet.push_back(low);
-  return packet;
-}
-
 Bytes PositionPacket(const Bytes& tail) {
   Bytes packet = {0x0F, 0xC6, 0x00, 0x00, 0xFF, 0x4F, 0xF4};
   packet.insert(packet.end(), tail.begin(), tail.end());
-  return WithChecksum(packet);
+  return Framed(packet);
 }
 
-Bytes MovePacket(uint8_t t) { return WithChecksum({0x08, 0xC6, 0x00, 0x00, 0xFF, 0x4F, 0xF3, t}); }
+Bytes MovePacket(uint8_t t) { return Framed({0x08, 0xC6, 0x00, 0x00, 0xFF, 0x4F, 0xF3, t}); }
 
 bool IsMove(const Bytes& packet) { return packet.size() > 6 && packet[6] == 0xF3; }
 

@@ -15,25 +15,14 @@
 #include "serial/transfer.h"
 #include "support/engine_lines.h"
 #include "support/event_records.h"
+#include "support/packets.h"
 #include "support/sim_test.h"
 
 namespace vyn::test {
 
-using Bytes = std::vector<uint8_t>;
-
 inline const Bytes kAckPacket = {0x04, 0xD0, 0x00, 0x00};
 inline const Bytes kRevisionRequest(std::begin(RevisionRequest), std::end(RevisionRequest));
 inline const Bytes kSpeedCommand(std::begin(BaudrateCommand), std::end(BaudrateCommand));
-
-// The packet with its checksum appended.
-inline Bytes Framed(const Bytes& packet) {
-  Bytes whole = packet;
-  uint8_t high = 0, low = 0;
-  MdlChecksum(packet.data(), static_cast<int32_t>(packet.size()), &high, &low);
-  whole.push_back(high);
-  whole.push_back(low);
-  return whole;
-}
 
 class EngineTest : public SimTest {
  protected:

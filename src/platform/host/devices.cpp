@@ -1,7 +1,6 @@
 #include "platform/host/devices.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,21 +13,9 @@ namespace vyn::platform::host {
 
 namespace {
 
-struct DeviceSetting {
-  const char* name;  // as the driver names it on the terminal
-  const char* setting;
-};
-
-constexpr DeviceSetting kDevices[] = {
+constexpr NamedResource kDevices[] = {
     {"QDX1:", "control.device"},
 };
-
-const char* SettingFor(const char* name) {
-  for (const DeviceSetting& device : kDevices) {
-    if (strcasecmp(device.name, name) == 0) return device.setting;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -41,7 +28,7 @@ struct HostDevices::OpenDevice {
 };
 
 Handle HostDevices::Open(const char* name) {
-  const char* setting = SettingFor(name);
+  const char* setting = SettingFor(kDevices, name);
   const std::string path = setting == nullptr ? "" : HostPath(settings_, setting, "");
   if (path.empty()) {
     Fail(ENOENT);

@@ -1,5 +1,7 @@
 #include "platform/host/host_settings.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -28,6 +30,13 @@ bool HostFlag(const Settings& settings, std::string_view name) {
 std::string HostPath(const Settings& settings, std::string_view name, std::string_view fallback) {
   const std::string value = HostSetting(settings, name).value_or("");
   return value.empty() ? std::string(fallback) : settings.ResolvePath(value);
+}
+
+const char* SettingFor(const NamedResource* table, size_t count, const char* name) {
+  for (size_t i = 0; i < count; ++i) {
+    if (strcasecmp(table[i].terminal_name, name) == 0) return table[i].setting;
+  }
+  return nullptr;
 }
 
 }  // namespace vyn::platform::host

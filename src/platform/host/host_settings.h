@@ -3,6 +3,7 @@
 // registry is the section [registry]. docs/host-backend.md lists them all.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +18,19 @@ bool HostFlag(const Settings& settings, std::string_view name);
 // A path setting, relative ones taken relative to the settings file;
 // `fallback` when the setting is absent or empty.
 std::string HostPath(const Settings& settings, std::string_view name, std::string_view fallback);
+
+// Which host setting says what stands for a resource the driver opens by its
+// terminal name ("QDX1:", "eeprom.dll").
+struct NamedResource {
+  const char* terminal_name;
+  const char* setting;
+};
+
+// The setting for `name` (compared without regard to case), or nullptr.
+const char* SettingFor(const NamedResource* table, size_t count, const char* name);
+template <size_t N>
+const char* SettingFor(const NamedResource (&table)[N], const char* name) {
+  return SettingFor(table, N, name);
+}
 
 }  // namespace vyn::platform::host

@@ -1,7 +1,6 @@
 #include "platform/host/libraries.h"
 
 #include <dlfcn.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,26 +12,14 @@ namespace vyn::platform::host {
 
 namespace {
 
-struct LibrarySetting {
-  const char* file_name;  // as the driver names it on the terminal
-  const char* setting;
-};
-
-constexpr LibrarySetting kLibraries[] = {
+constexpr NamedResource kLibraries[] = {
     {"eeprom.dll", "eeprom.library"},
 };
-
-const char* SettingFor(const char* file_name) {
-  for (const LibrarySetting& library : kLibraries) {
-    if (strcasecmp(library.file_name, file_name) == 0) return library.setting;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
 Handle HostLibraries::Load(const char* file_name) {
-  const char* setting = SettingFor(file_name);
+  const char* setting = SettingFor(kLibraries, file_name);
   const std::string path = setting == nullptr ? "" : HostPath(settings_, setting, "");
   if (path.empty()) {
     Fail(ENOENT);

@@ -1,0 +1,22 @@
+// Packets as they travel: the bytes with their checksum appended.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "protocol/packet.h"
+
+namespace vyn::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Framed(const Bytes& packet) {
+  Bytes whole = packet;
+  uint8_t high = 0, low = 0;
+  MdlChecksum(packet.data(), static_cast<int32_t>(packet.size()), &high, &low);
+  whole.push_back(high);
+  whole.push_back(low);
+  return whole;
+}
+
+}  // namespace vyn::test
