@@ -18,8 +18,6 @@ namespace vyn {
 
 namespace {
 
-constexpr uint32_t kRejectedReplyBytesLogged = 6;
-
 void CommandFailed(uint32_t index) {
   LogEvent(kEventUploadStep, 0, kUploadCommandFailed, index);
   DebugMessage("Excep@K,1,[VYN] sending sp tranceive failed and return\r\n");
@@ -78,8 +76,7 @@ bool ReadBatchAcknowledgements(const bool (&sent)[kCommandTableEntries]) {
     }
     if (received != sizeof MdlAck || std::memcmp(reply, MdlAck, sizeof MdlAck) != 0) {
       LogEvent(kEventUploadStep, 0, kUploadUnexpectedAck, i, received);
-      // The rejected reply itself, one byte per argument word.
-      static_assert(kRejectedReplyBytesLogged == 6);
+      // The first six bytes of the rejected reply, one per argument word.
       LogEvent(kEventUploadStep, 0, reply[0], reply[1], reply[2], reply[3], reply[4], reply[5]);
       DebugMessage("Excep@K,1,[VYN] receiving normal unexpected ack\r\n");
       return false;
