@@ -19,8 +19,8 @@ foreach(_name IN LISTS VYNHW_EXPORT_NAMES)
   set(_vynhw_previous "${_name}")
 endforeach()
 
-set(VYNHW_VERSION_SCRIPT ${CMAKE_BINARY_DIR}/VynHw.map)
-set(VYNHW_DEF_FILE ${CMAKE_BINARY_DIR}/VynHw.def)
+set(VYNHW_VERSION_SCRIPT ${PROJECT_BINARY_DIR}/VynHw.map)
+set(VYNHW_DEF_FILE ${PROJECT_BINARY_DIR}/VynHw.def)
 
 set(_map "VYNHW_1 {\n  global:\n")
 set(_def "LIBRARY VynHw\nEXPORTS\n")

@@ -12,7 +12,7 @@
  * Engine operations must not overlap. No export checks its pointers: every
  * output must be valid and as large as stated.
  *
- * The header compiles as C99 and as C++.
+ * The header compiles warning-free as C99 to C23 and as C++11 to C++20.
  */
 #ifndef VYNHW_H
 #define VYNHW_H
@@ -287,47 +287,69 @@ VYNHW_API int32_t LSCHwGetNeedEarlyLed(int32_t* need);
 
 /* ---- Exports that do nothing ------------------------------------------- */
 /* These accept whatever arguments the caller passes, touch nothing and return
- * 0. Their parameter lists are not fixed, so they are declared without
- * parameters: in C such a declaration takes any argument list; a C++ caller
- * that passes arguments calls them through a function pointer of its own
- * type, as a caller that looks them up by name does anyway. */
-VYNHW_API int32_t LSCHwLaserResumeOn();
-VYNHW_API int32_t LSCHwLaserResumeOff();
-VYNHW_API int32_t LSCHwGetGainControl();
-VYNHW_API int32_t LSCHwGetGainControlStatus();
-VYNHW_API int32_t LSCHwSetScanTestMode();
-VYNHW_API int32_t LSCHwGetScanTestMode();
-VYNHW_API int32_t LSCHwGetLastDecodeInfo();
-VYNHW_API int32_t LSCHwPowerUpModule();
-VYNHW_API int32_t LSCHwPowerDownModule();
-VYNHW_API int32_t LSCHwResetModule();
-VYNHW_API int32_t LSCHwFWDownloadDriver();
-VYNHW_API int32_t LSCHwGetBarData();
-VYNHW_API int32_t LSCHwGetIntFact();
-VYNHW_API int32_t LSCHwSetBlink();
-VYNHW_API int32_t LSCHwGetBlink();
-VYNHW_API int32_t LSCHwGetTimingCount();
-VYNHW_API int32_t LSCHwGetPulseCount();
-VYNHW_API int32_t LSCHwGetMarginCheck();
-VYNHW_API int32_t LSCHwSetMarginCheck();
-VYNHW_API int32_t LSCHwSetNoiseCancel();
-VYNHW_API int32_t LSCHwGetNoiseCancel();
-VYNHW_API int32_t LSCHwSetBarRecControl();
-VYNHW_API int32_t LSCHwGetBarRecControl();
-VYNHW_API int32_t LSCHwGetBarRecInfo();
-VYNHW_API int32_t LSCHwSetGainControl();
-VYNHW_API int32_t LSCHwGetSignalStatus();
-VYNHW_API int32_t LCUHwSetFilter();
-VYNHW_API int32_t LCUHwGetFilter();
-VYNHW_API int32_t LSCHwGetScanTestData();
-VYNHW_API int32_t LSCHwClearScanTestData();
-VYNHW_API int32_t LSCHwGetDecLogArea();
-VYNHW_API int32_t LSCHwGetShutterSpeed();
-VYNHW_API int32_t LSCHwSetShutterSpeed();
-VYNHW_API int32_t LSCHwGetIllumination();
-VYNHW_API int32_t LSCHwSetIllumination();
-VYNHW_API int32_t LSCHwIndicator();
-VYNHW_API int32_t LSCHwDeviceMutex();
+ * 0. Their parameter lists are not fixed, so a C caller may pass any
+ * arguments: before C23 they are declared without a prototype (the
+ * declaration alone is exempt from -Wstrict-prototypes), from C23 on, where
+ * "()" means no parameters, with "(...)". In C++ they take no arguments; a
+ * C++ caller that passes some calls them through a function pointer of its
+ * own type, as a caller that looks them up by name does anyway. */
+#if defined(__cplusplus)
+#define VYNHW_ANY_ARGUMENTS
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ > 201710L && \
+    (__STDC_VERSION__ >= 202311L || (defined(__clang__) && __clang_major__ >= 16) || \
+     (!defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 13))
+#define VYNHW_ANY_ARGUMENTS ...
+#else
+#define VYNHW_ANY_ARGUMENTS
+#define VYNHW_UNPROTOTYPED
+#endif
+
+#if defined(VYNHW_UNPROTOTYPED) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstrict-prototypes"
+#endif
+VYNHW_API int32_t LSCHwLaserResumeOn(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwLaserResumeOff(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetGainControl(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetGainControlStatus(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetScanTestMode(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetScanTestMode(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetLastDecodeInfo(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwPowerUpModule(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwPowerDownModule(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwResetModule(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwFWDownloadDriver(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetBarData(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetIntFact(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetBlink(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetBlink(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetTimingCount(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetPulseCount(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetMarginCheck(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetMarginCheck(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetNoiseCancel(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetNoiseCancel(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetBarRecControl(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetBarRecControl(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetBarRecInfo(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetGainControl(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetSignalStatus(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LCUHwSetFilter(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LCUHwGetFilter(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetScanTestData(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwClearScanTestData(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetDecLogArea(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetShutterSpeed(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetShutterSpeed(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwGetIllumination(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwSetIllumination(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwIndicator(VYNHW_ANY_ARGUMENTS);
+VYNHW_API int32_t LSCHwDeviceMutex(VYNHW_ANY_ARGUMENTS);
+#if defined(VYNHW_UNPROTOTYPED) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+#undef VYNHW_UNPROTOTYPED
+#undef VYNHW_ANY_ARGUMENTS
 
 #ifdef __cplusplus
 }

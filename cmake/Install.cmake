@@ -1,0 +1,55 @@
+# What `cmake --install` puts in place, and the VynHw:: names a consumer links
+# against, the same whether it finds an installed package or adds this tree
+# with add_subdirectory.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+add_library(VynHw::VynHw ALIAS VynHw)
+add_library(VynHw::VynHwStatic ALIAS vynhw_driver)
+set_target_properties(vynhw_driver PROPERTIES EXPORT_NAME VynHwStatic)
+target_include_directories(VynHw INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_include_directories(vynhw_driver INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+set(VYNHW_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VynHw)
+
+install(TARGETS VynHw vynhw_driver EXPORT VynHwTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vynhw vynhw-engine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/VynHw.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The module-definition file: the ordinals a Windows caller of the DLL links by.
+install(FILES ${VYNHW_DEF_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/VynHw)
+
+install(EXPORT VynHwTargets NAMESPACE VynHw:: DESTINATION ${VYNHW_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VynHwConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VynHwConfig.cmake INSTALL_DESTINATION ${VYNHW_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VynHwConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VynHwConfig.cmake ${PROJECT_BINARY_DIR}/VynHwConfigVersion.cmake
+  DESTINATION ${VYNHW_CMAKE_DIR})
+
+# pkg-config: the shared library by default; --static adds what libVynHw.a
+# needs besides, the C++ runtime and the threads.
+set(VYNHW_PC_LIBS_PRIVATE "-lstdc++ -lm -pthread")
+foreach(_library IN LISTS CMAKE_DL_LIBS)
+  string(APPEND VYNHW_PC_LIBS_PRIVATE " -l${_library}")
+endforeach()
+# The file names its prefix relative to itself, so an installed tree can move.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(VYNHW_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH _up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" _up "${_up}")
+  set(VYNHW_PC_PREFIX "\${pcfiledir}/${_up}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vynhw.pc.in ${PROJECT_BINARY_DIR}/vynhw.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vynhw.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The manual pages are written beside the tools' option lists; installed when
+# they are in the tree.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/vynhw.1 ${PROJECT_SOURCE_DIR}/docs/man/vynhw-engine.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.cfg" PATTERN "*.scn" PATTERN "man" EXCLUDE)
