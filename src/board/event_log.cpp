@@ -4,10 +4,16 @@
 
 #include "VynHw.h"
 #include "interface/driver_state.h"
+#include "platform/handle.h"
 
 namespace vyn {
 
 namespace {
+
+// Writers in this process take turns: the header's read-increment-store and
+// the record after it are one step, or two threads take the same slot. Reads
+// take it too, so they see whole records.
+constinit platform::CriticalSection EventLogLock;
 
 // The ring lies in uncached shared RAM that other software reads too: every
 // word is one store, in the order the layout promises.
@@ -30,13 +36,15 @@ using vyn::g_state;
 extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3,
                                  uint32_t arg4, uint32_t arg5, uint32_t arg6, uint32_t arg7) {
   if (g_state.EventLogWindow == nullptr) return LscResultNotMapped;
+  const uint32_t words[vyn::kEventRecordWords] = {code, arg1, arg2, arg3, arg4, arg5, arg6, arg7};
+  vyn::EventLogLock.Enter();
   volatile uint32_t* header = vyn::SlotWords(0);
   const uint32_t last = header[0];
   const uint32_t slot = last >= vyn::kLastEventSlot ? 1 : last + 1;
   header[0] = slot;  // the header first, then the record
   volatile uint32_t* record = vyn::SlotWords(slot);
-  const uint32_t words[vyn::kEventRecordWords] = {code, arg1, arg2, arg3, arg4, arg5, arg6, arg7};
   for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) record[i] = words[i];
+  vyn::EventLogLock.Leave();
   return LscResultSuccess;
 }
 
@@ -52,7 +60,11 @@ extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, 
   volatile uint32_t* record = vyn::SlotWords(static_cast<uint32_t>(slot));
   uint32_t* const outputs[vyn::kEventRecordWords] = {word0, word1, word2, word3,
                                                      word4, word5, word6, word7};
-  for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) *outputs[i] = record[i];
+  uint32_t words[vyn::kEventRecordWords];
+  vyn::EventLogLock.Enter();
+  for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) words[i] = record[i];
+  vyn::EventLogLock.Leave();
+  for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) *outputs[i] = words[i];
   return LscResultSuccess;
 }
 

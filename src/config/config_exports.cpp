@@ -14,8 +14,12 @@ namespace vyn {
 namespace {
 
 int32_t TranslateAndUpload() {
-  TranslateConfiguration(g_state.CurrentConfiguration, g_state.CurrentCustomize,
-                         g_state.SwingParams, g_state.ReadTwiceMode);
+  uint8_t swing_params[kSwingParamBytes];
+  SwingLock.Enter();
+  std::memcpy(swing_params, g_state.SwingParams, sizeof swing_params);
+  SwingLock.Leave();
+  TranslateConfiguration(g_state.CurrentConfiguration, g_state.CurrentCustomize, swing_params,
+                         g_state.ReadTwiceMode);
   return SendCommandToMdl() ? LscResultSuccess : LscResultCommFailed;
 }
 

@@ -14,6 +14,7 @@ DriverState InitialDriverState() { return MakeInitialDriverState(); }
 
 constinit DriverState g_state = MakeInitialDriverState();
 constinit platform::CriticalSection ScanLock;
+constinit platform::CriticalSection SwingLock;
 constinit bool g_workers_started = false;
 
 }  // namespace vyn

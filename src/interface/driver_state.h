@@ -87,6 +87,9 @@ DriverState InitialDriverState();
 // block is reset by copying a fresh one over it.
 extern DriverState g_state;
 extern platform::CriticalSection ScanLock;
+// Guards SwingMode and SwingParams: a caller may set them from any thread
+// while an upload reads them.
+extern platform::CriticalSection SwingLock;
 
 // Whether the focus and buzzer workers have been started in this process.
 // They run until the process ends, so later LSCHwInit calls reuse them.

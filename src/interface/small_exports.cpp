@@ -62,18 +62,25 @@ extern "C" int32_t LSCHwLaserOff(void) { return LscResultSuccess; }
 
 extern "C" int32_t LSCHwSetSwing(int32_t mode, int32_t value1, int32_t value2, int32_t value3,
                                  int32_t value4) {
+  vyn::SwingLock.Enter();
   g_state.SwingMode = mode;
   vyn::PackSwing({value1, value2, value3, value4}, g_state.SwingParams);
+  vyn::SwingLock.Leave();
   return LscResultSuccess;
 }
 
 extern "C" int32_t LSCHwGetSwing(int32_t* mode, int32_t* value1, int32_t* value2, int32_t* value3,
                                  int32_t* value4) {
-  *mode = g_state.SwingMode;
-  *value1 = vyn::UnpackSwing(g_state.SwingParams, 0);
-  *value2 = vyn::UnpackSwing(g_state.SwingParams, 1);
-  *value3 = vyn::UnpackSwing(g_state.SwingParams, 2);
-  *value4 = vyn::UnpackSwing(g_state.SwingParams, 3);
+  vyn::SwingLock.Enter();
+  const int32_t swing_mode = g_state.SwingMode;
+  uint8_t params[vyn::kSwingParamBytes];
+  std::memcpy(params, g_state.SwingParams, sizeof params);
+  vyn::SwingLock.Leave();
+  *mode = swing_mode;
+  *value1 = vyn::UnpackSwing(params, 0);
+  *value2 = vyn::UnpackSwing(params, 1);
+  *value3 = vyn::UnpackSwing(params, 2);
+  *value4 = vyn::UnpackSwing(params, 3);
   return LscResultSuccess;
 }
 

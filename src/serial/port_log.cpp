@@ -1,5 +1,6 @@
 #include "serial/port_log.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "interface/driver_state.h"
@@ -11,10 +12,13 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// The mode may be set from any thread while another one transfers.
+std::atomic_ref<int32_t> PortLogMode() { return std::atomic_ref(g_state.PortLogMode); }
+
 // Formats the bytes as lines of at most kPortLogBytesPerLine and hands each to
 // the log's destination.
 void LogTransfer(const char* prefix, const uint8_t* bytes, uint32_t count) {
-  const int32_t mode = g_state.PortLogMode;
+  const int32_t mode = PortLogMode().load(std::memory_order_relaxed);
   if (mode == kPortLogOff) return;
   uint32_t done = 0;
   do {
@@ -39,11 +43,11 @@ void LogTransfer(const char* prefix, const uint8_t* bytes, uint32_t count) {
 }  // namespace
 
 bool SetPortLogMode(int32_t mode) {
-  g_state.PortLogMode = mode;
+  PortLogMode().store(mode, std::memory_order_relaxed);
   return true;
 }
 
-int32_t GetPortLogMode() { return g_state.PortLogMode; }
+int32_t GetPortLogMode() { return PortLogMode().load(std::memory_order_relaxed); }
 
 uint32_t PortLogFormatBytes(const uint8_t* bytes, uint32_t count, char* line, uint32_t length) {
   for (uint32_t i = 0; i < count; ++i) {
