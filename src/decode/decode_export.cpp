@@ -1,5 +1,7 @@
 // LSCHwGetDecodeResult: one decoded barcode for the caller, received from the
 // engine, mapped, checked, gated and edited.
+#include <cstring>
+
 #include "VynHw.h"
 #include "board/power_lines.h"
 #include "decode/decode_result.h"
@@ -9,7 +11,14 @@
 extern "C" int32_t LSCHwGetDecodeResult(uint8_t* data, uint16_t* length, uint32_t* symbology) {
   using namespace vyn;
   uint8_t engine_code = 0;
-  switch (GetDecodeResult(data, length, &engine_code, g_state.LastDecodeTail)) {
+  // The focus worker takes the tail from its own thread.
+  uint8_t tail[kDecodeTailBytes];
+  CopyLastDecodeTail(tail);
+  const DecodeReception reception = GetDecodeResult(data, length, &engine_code, tail);
+  DecodeTailLock.Enter();
+  std::memcpy(g_state.LastDecodeTail, tail, sizeof tail);
+  DecodeTailLock.Leave();
+  switch (reception) {
     case DecodeReception::kNothing:
       return LscResultCommFailed;
     case DecodeReception::kInvalidInterrupt:

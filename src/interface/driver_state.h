@@ -90,6 +90,9 @@ extern platform::CriticalSection ScanLock;
 // Guards SwingMode and SwingParams: a caller may set them from any thread
 // while an upload reads them.
 extern platform::CriticalSection SwingLock;
+// Guards LastDecodeTail: a read stores it while the focus worker takes it.
+extern platform::CriticalSection DecodeTailLock;
+void CopyLastDecodeTail(uint8_t (&tail)[kDecodeTailBytes]);
 
 // Whether the focus and buzzer workers have been started in this process.
 // They run until the process ends, so later LSCHwInit calls reuse them.

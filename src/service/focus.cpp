@@ -61,7 +61,9 @@ uint32_t FocusThread(void*) {
     if (!os::WaitForEvent(FocusEvent().load())) continue;  // no wake-up, nothing to move
     if (WorkerStopRequested()) break;
     ScanLock.Enter();
-    FocusMove(FocusPosition().load(), g_state.LastDecodeTail);
+    uint8_t tail[kDecodeTailBytes];
+    CopyLastDecodeTail(tail);
+    FocusMove(FocusPosition().load(), tail);
     ScanLock.Leave();
   }
   WorkerEnded();
