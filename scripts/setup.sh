@@ -13,6 +13,12 @@ command -v clang++ >/dev/null || need+=(clang)
 # clang's sanitizer runtimes
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
+# the install test's consumer builds
+command -v pkg-config >/dev/null || need+=(pkgconf)
+# the ARM build: cross compiler, emulator, and GoogleTest's sources to build for it
+command -v arm-linux-gnueabihf-g++ >/dev/null || need+=(g++-arm-linux-gnueabihf)
+command -v qemu-arm-static >/dev/null || need+=(qemu-user-static)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

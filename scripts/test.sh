@@ -17,5 +17,6 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
 
 scripts/test-tsan.sh
+scripts/test-arm.sh
 
 echo "all tests passed in both builds"

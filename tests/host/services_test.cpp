@@ -175,7 +175,12 @@ TEST_F(HostServicesTest, TheControlDriverExistsOnlyWhenASettingNamesIt) {
   const uint32_t record[5] = {4, 0, 0, 0, 0};
   uint32_t returned = 0xDEAD;
   EXPECT_FALSE(named.IoControl(device, 0x1001, record, sizeof record, nullptr, 0, &returned));
+#ifdef VYNHW_TEST_EMULATOR
+  // Under qemu-user a request it cannot translate fails before any device sees it.
+  EXPECT_TRUE(LastError() == ENOTTY || LastError() == ENOSYS) << LastError();
+#else
   EXPECT_EQ(LastError(), static_cast<uint32_t>(ENOTTY));
+#endif
   EXPECT_EQ(returned, 0u);
   EXPECT_TRUE(named.Close(device));
   EXPECT_FALSE(named.Close(device));

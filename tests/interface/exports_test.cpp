@@ -34,37 +34,84 @@ struct DynamicSymbols {
   std::string soname;
 };
 
-// Reads the dynamic symbol table of a 64-bit ELF file.
-DynamicSymbols ReadDynamicSymbols(const std::vector<char>& image) {
+// The types of one ELF class: the library is 64-bit on x86-64 and 32-bit on
+// ARM, and its headers say which.
+struct Elf32 {
+  using Ehdr = Elf32_Ehdr;
+  using Shdr = Elf32_Shdr;
+  using Sym = Elf32_Sym;
+  using Dyn = Elf32_Dyn;
+  static int Bind(unsigned char info) { return ELF32_ST_BIND(info); }
+  static int Type(unsigned char info) { return ELF32_ST_TYPE(info); }
+};
+struct Elf64 {
+  using Ehdr = Elf64_Ehdr;
+  using Shdr = Elf64_Shdr;
+  using Sym = Elf64_Sym;
+  using Dyn = Elf64_Dyn;
+  static int Bind(unsigned char info) { return ELF64_ST_BIND(info); }
+  static int Type(unsigned char info) { return ELF64_ST_TYPE(info); }
+};
+
+// Copies a record out of the image: the image's bytes need not be aligned
+// for it.
+template <typename Record>
+Record At(const std::vector<char>& image, uint64_t offset) {
+  Record record{};
+  if (offset + sizeof record <= image.size()) {
+    std::memcpy(&record, image.data() + static_cast<size_t>(offset), sizeof record);
+  }
+  return record;
+}
+
+std::string StringAt(const std::vector<char>& image, uint64_t offset) {
+  if (offset >= image.size()) return {};
+  const char* text = image.data() + static_cast<size_t>(offset);
+  return std::string(text, strnlen(text, image.size() - static_cast<size_t>(offset)));
+}
+
+// Reads the dynamic symbol table of an ELF file of the class given.
+template <typename Elf>
+DynamicSymbols ReadDynamicSymbolsOf(const std::vector<char>& image) {
   DynamicSymbols result;
-  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
-  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
-  for (int i = 0; i < header->e_shnum; ++i) {
-    const Elf64_Shdr& section = sections[i];
-    const char* strings = image.data() + sections[section.sh_link].sh_offset;
+  const auto header = At<typename Elf::Ehdr>(image, 0);
+  auto section_at = [&](uint64_t i) {
+    return At<typename Elf::Shdr>(image, header.e_shoff + i * sizeof(typename Elf::Shdr));
+  };
+  for (uint64_t i = 0; i < header.e_shnum; ++i) {
+    const auto section = section_at(i);
+    const uint64_t strings = section_at(section.sh_link).sh_offset;
     if (section.sh_type == SHT_DYNSYM) {
-      const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + section.sh_offset);
-      for (size_t s = 0; s < section.sh_size / sizeof(Elf64_Sym); ++s) {
-        const Elf64_Sym& symbol = symbols[s];
+      for (uint64_t s = 0; s < section.sh_size / sizeof(typename Elf::Sym); ++s) {
+        const auto symbol =
+            At<typename Elf::Sym>(image, section.sh_offset + s * sizeof(typename Elf::Sym));
         // Undefined, local and absolute symbols (the version node) are no exports.
         if (symbol.st_shndx == SHN_UNDEF || symbol.st_shndx == SHN_ABS ||
-            ELF64_ST_BIND(symbol.st_info) == STB_LOCAL) {
+            Elf::Bind(symbol.st_info) == STB_LOCAL) {
           continue;
         }
-        const int type = ELF64_ST_TYPE(symbol.st_info);
-        if (type == STT_FUNC) result.defined_functions.insert(strings + symbol.st_name);
-        if (type == STT_OBJECT || type == STT_TLS)
-          result.defined_objects.insert(strings + symbol.st_name);
+        const int type = Elf::Type(symbol.st_info);
+        const std::string name = StringAt(image, strings + symbol.st_name);
+        if (type == STT_FUNC) result.defined_functions.insert(name);
+        if (type == STT_OBJECT || type == STT_TLS) result.defined_objects.insert(name);
       }
     }
     if (section.sh_type == SHT_DYNAMIC) {
-      const auto* entries = reinterpret_cast<const Elf64_Dyn*>(image.data() + section.sh_offset);
-      for (size_t e = 0; e < section.sh_size / sizeof(Elf64_Dyn); ++e) {
-        if (entries[e].d_tag == DT_SONAME) result.soname = strings + entries[e].d_un.d_val;
+      for (uint64_t e = 0; e < section.sh_size / sizeof(typename Elf::Dyn); ++e) {
+        const auto entry =
+            At<typename Elf::Dyn>(image, section.sh_offset + e * sizeof(typename Elf::Dyn));
+        if (entry.d_tag == DT_SONAME) result.soname = StringAt(image, strings + entry.d_un.d_val);
       }
     }
   }
   return result;
+}
+
+DynamicSymbols ReadDynamicSymbols(const std::vector<char>& image) {
+  if (image.size() > EI_CLASS && image[EI_CLASS] == ELFCLASS32) {
+    return ReadDynamicSymbolsOf<Elf32>(image);
+  }
+  return ReadDynamicSymbolsOf<Elf64>(image);
 }
 
 TEST(Exports, TheListHolds84NamesInByteWiseOrder) {
@@ -86,6 +133,8 @@ TEST(Exports, SharedLibraryDefinesExactlyTheListedFunctions) {
   const std::vector<char> image = ReadFile(VYNHW_SHARED_LIBRARY);
   ASSERT_GT(image.size(), sizeof(Elf64_Ehdr));
   ASSERT_EQ(std::memcmp(image.data(), ELFMAG, SELFMAG), 0);
+  // The class of the machine the tests run for: a 32-bit build makes a 32-bit library.
+  EXPECT_EQ(image[EI_CLASS], sizeof(void*) == 4 ? ELFCLASS32 : ELFCLASS64);
   const DynamicSymbols symbols = ReadDynamicSymbols(image);
   EXPECT_EQ(symbols.defined_functions, std::set<std::string>(names.begin(), names.end()));
   EXPECT_TRUE(symbols.defined_objects.empty()) << "the library exports no data";

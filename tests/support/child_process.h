@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "support/emulator.h"
+
 extern char** environ;
 
 namespace vyn::test {
@@ -52,7 +54,9 @@ class ChildProcess {
         env.emplace_back(*entry);
       }
     }
-    std::vector<char*> args = Pointers(argv);
+    std::vector<std::string> words = ProgramWords(argv.at(0));
+    words.insert(words.end(), argv.begin() + 1, argv.end());
+    std::vector<char*> args = Pointers(words);
     std::vector<char*> envp = Pointers(env);
     pid_t pid = -1;
     const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());

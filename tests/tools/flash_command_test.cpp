@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/emulator.h"
+
 namespace vyn::test {
 namespace {
 
@@ -39,7 +41,7 @@ class FlashCommandTest : public ::testing::Test {
 
   // Runs the tool with `arguments` and collects its standard output.
   static ToolRun Tool(const std::string& arguments) {
-    const std::string command = std::string(VYNHW_TOOL) + " " + arguments;
+    const std::string command = ShellProgram(VYNHW_TOOL) + " " + arguments;
     FILE* out = popen(command.c_str(), "r");
     ToolRun run{-1, {}};
     if (out == nullptr) return run;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/emulator.h"
+
 namespace vyn::test {
 namespace {
 
@@ -48,8 +50,9 @@ class ReadCommandTest : public ::testing::Test {
   // Runs the tool without the caller's settings, as on a fresh machine.
   ToolRun Run(const std::string& arguments) {
     const std::string errors_path = (folder_ / "stderr").string();
-    const std::string command = "env -u VYNHW_SETTINGS -u VYNHW_BACKEND '" VYNHW_TOOL "' " +
-                                arguments + " 2>'" + errors_path + "'";
+    const std::string command = "env -u VYNHW_SETTINGS -u VYNHW_BACKEND " +
+                                ShellProgram(VYNHW_TOOL) + " " + arguments + " 2>'" + errors_path +
+                                "'";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/emulator.h"
+
 namespace vyn::test {
 namespace {
 
@@ -73,8 +75,8 @@ class ServiceCommandsTest : public ::testing::Test {
   // Runs the tool with the arguments, on the scenario unless told otherwise,
   // with no settings file of the caller's.
   ToolRun Tool(const std::string& arguments, const std::string& scenario = "") {
-    const std::string command = std::string("env -u VYNHW_SETTINGS -u VYNHW_BACKEND ") +
-                                VYNHW_TOOL + " " + arguments + " --scenario " +
+    const std::string command = "env -u VYNHW_SETTINGS -u VYNHW_BACKEND " +
+                                ShellProgram(VYNHW_TOOL) + " " + arguments + " --scenario " +
                                 (scenario.empty() ? scenario_ : scenario) + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun run{-1, ""};

@@ -20,7 +20,7 @@ void HostClock::Sleep(uint32_t ms) {
     sched_yield();
     return;
   }
-  timespec remaining{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * kNsPerMs};
+  timespec remaining{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000 * kNsPerMs)};
   // A signal cuts the sleep short; sleep what is left of it.
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
