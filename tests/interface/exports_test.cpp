@@ -35,22 +35,19 @@ struct DynamicSymbols {
 };
 
 // The types of one ELF class: the library is 64-bit on x86-64 and 32-bit on
-// ARM, and its headers say which.
+// ARM, and its headers say which. The symbol's binding and type are packed
+// alike in both classes.
 struct Elf32 {
   using Ehdr = Elf32_Ehdr;
   using Shdr = Elf32_Shdr;
   using Sym = Elf32_Sym;
   using Dyn = Elf32_Dyn;
-  static int Bind(unsigned char info) { return ELF32_ST_BIND(info); }
-  static int Type(unsigned char info) { return ELF32_ST_TYPE(info); }
 };
 struct Elf64 {
   using Ehdr = Elf64_Ehdr;
   using Shdr = Elf64_Shdr;
   using Sym = Elf64_Sym;
   using Dyn = Elf64_Dyn;
-  static int Bind(unsigned char info) { return ELF64_ST_BIND(info); }
-  static int Type(unsigned char info) { return ELF64_ST_TYPE(info); }
 };
 
 // Copies a record out of the image: the image's bytes need not be aligned
@@ -87,10 +84,10 @@ DynamicSymbols ReadDynamicSymbolsOf(const std::vector<char>& image) {
             At<typename Elf::Sym>(image, section.sh_offset + s * sizeof(typename Elf::Sym));
         // Undefined, local and absolute symbols (the version node) are no exports.
         if (symbol.st_shndx == SHN_UNDEF || symbol.st_shndx == SHN_ABS ||
-            Elf::Bind(symbol.st_info) == STB_LOCAL) {
+            ELF32_ST_BIND(symbol.st_info) == STB_LOCAL) {
           continue;
         }
-        const int type = Elf::Type(symbol.st_info);
+        const int type = ELF32_ST_TYPE(symbol.st_info);
         const std::string name = StringAt(image, strings + symbol.st_name);
         if (type == STT_FUNC) result.defined_functions.insert(name);
         if (type == STT_OBJECT || type == STT_TLS) result.defined_objects.insert(name);
