@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "download_test.h"
@@ -43,6 +44,13 @@ class FirmwareDownloadTest : public DownloadTest {
       if (change.line == modem_line) on = change.on;
     }
     return on;
+  }
+
+  // How the engine answers the transfer command (nullopt: with NAK, as it should).
+  void SetTransferAnswer(std::optional<Bytes> answer) {
+    engine::EngineFaults faults;
+    faults.transfer_answer = std::move(answer);
+    engine().SetFaults(faults);
   }
 };
 
@@ -211,9 +219,7 @@ TEST_F(FirmwareDownloadTest, NoNakStopsTheDownloadAndLeavesTheEnginePowered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Init();
-    engine::EngineFaults faults;
-    faults.transfer_answer = c.answer;
-    engine().SetFaults(faults);
+    SetTransferAnswer(c.answer);
     const EventWatch events;
     EXPECT_EQ(Download(PatternImage(300)), LscResultNoServiceResult);
 
@@ -355,9 +361,7 @@ TEST_F(FirmwareDownloadTest, AStrayByteIsNotTakenForTheAnswerToTheNextCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Init();
-    engine::EngineFaults faults;
-    faults.transfer_answer = c.transfer_answer;
-    engine().SetFaults(faults);
+    SetTransferAnswer(c.transfer_answer);
     const EventWatch events;
     FaultPlan plan;
     if (c.before_read) plan.BeforeEach(Call::kSerialRead, c.before_read);
