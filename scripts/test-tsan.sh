@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-flags="-fsanitize=thread -O1 -g"
+flags="-fsanitize=thread -O1 -gline-tables-only"
 cmake -S . -B build/tsan -G Ninja -DVYNHW_WERROR=ON -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
