@@ -10,6 +10,7 @@
 #include "protocol/packet.h"
 #include "serial/serial_port.h"
 #include "support/fault_plan.h"
+#include "support/packets.h"
 #include "support/scripted_peer.h"
 #include "support/sim_test.h"
 
@@ -146,12 +147,20 @@ TEST_F(TranceiveTest, ChecksumMismatchFailsWithItsMessage) {
   EXPECT_EQ(debug_lines(), std::vector<std::string>{kInvalidSum});
 }
 
-TEST_F(TranceiveTest, ReplyTooShortToHoldAChecksumIsRefused) {
-  replies = {{0xFF}};  // a length byte of 255 asks for no further bytes
+// The longest reply: 255 bytes counted by its length byte, then the checksum.
+TEST_F(TranceiveTest, TheLongestReplyIsTakenWhole) {
+  Bytes longest(255, 0x41);
+  longest[0] = 0xFF;
+  longest[1] = 0xA3;
+  replies = {Framed(longest)};
   uint8_t out[1024];
+  std::memset(out, 0xEE, sizeof out);
   uint32_t length = 0;
-  EXPECT_FALSE(TranceiveData(RevisionRequest, 4, out, &length));
-  EXPECT_EQ(debug_lines(), std::vector<std::string>{kInvalidSum});
+  EXPECT_TRUE(TranceiveData(RevisionRequest, 4, out, &length));
+  EXPECT_EQ(length, 255u);
+  EXPECT_EQ(Bytes(out, out + 255), longest);
+  EXPECT_EQ(out[255], 0xEE) << "the checksum is not copied";
+  EXPECT_EQ(debug_lines(), std::vector<std::string>{});
 }
 
 TEST_F(TranceiveTest, SendSideFailuresDoNotEndTheTransaction) {
