@@ -64,6 +64,7 @@ struct DriverState {
   uint8_t RegistryCommands[kRegistryCommandSlots][kCommandBytes] = {};
 
   LscConfiguration CurrentConfiguration = {};
+  bool ConfigurationAccepted = false;  // CurrentConfiguration holds a caller's record
   LscCustomize CurrentCustomize = {};
   MdlCommandTable CommandTable = {};
 

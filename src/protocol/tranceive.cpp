@@ -83,6 +83,7 @@ bool TranceiveCommand(const uint8_t* packet, uint8_t length) {
       DebugMessage("Excep@K,1,[VYN] receiving command unexpected ack\r\n");
     }
     SerDrainReplies(replied ? 0 : 1);
+    SerPurgeRx();
   }
   return false;
 }

@@ -89,7 +89,6 @@ void SerDrainReplies(uint32_t outstanding) {
     if (packet[0] != 0 && !Read(packet + 1, RestCount(packet[0]), &rest)) break;
     PortLogReceive(packet, rest + 1);
   }
-  SerPurgeRx();
 }
 
 bool SerReceiveWithTimeout(uint8_t* buffer, uint32_t* length, uint32_t t_ms) {

@@ -28,8 +28,8 @@ bool SerReceive(uint8_t* buffer, uint32_t* length);
 bool SerReceiveWithTimeout(uint8_t* buffer, uint32_t* length, uint32_t t_ms);
 // After a failed exchange: takes up to `outstanding` packets that are still on
 // their way and drops them, stopping early once the line stays quiet for one
-// read time-out, then purges the receive buffer. A late reply is then never
-// taken for the answer to the next packet.
+// read time-out. With a purge after it, a late reply is never taken for the
+// answer to the next packet.
 void SerDrainReplies(uint32_t outstanding);
 // Reads up to `count` bytes with a 5000 ms single-byte time-out; succeeds
 // also when fewer or none arrived. The caller clears the buffer first.

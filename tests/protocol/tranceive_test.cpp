@@ -251,6 +251,34 @@ TEST_F(TranceiveTest, CommandSucceedsWhenALaterAttemptIsAcknowledged) {
   EXPECT_EQ(packets.size(), 3u);
 }
 
+// An acknowledgement that comes after its receive gave up belongs to that
+// attempt: it is waited for and dropped, so that neither the next attempt nor
+// the next command takes it as its own.
+TEST_F(TranceiveTest, ALateAcknowledgementIsNotTakenForTheNextCommands) {
+  const Bytes refusal = Framed({0x05, 0xD1, 0x00, 0x00, 0x01});
+  peer().on_byte = [this, refusal](uint8_t) {
+    Bytes& in = peer().received;
+    while (!in.empty() && in.size() >= in[0] + 2u) {
+      packets.emplace_back(in.begin(), in.begin() + in[0] + 2);
+      in.erase(in.begin(), in.begin() + in[0] + 2);
+      // The first attempt is answered long after the receive's five attempts,
+      // the second at once; the next command is refused after a while.
+      if (packets.size() == 1) {
+        terminal().clock().Schedule(now_ns() + 4500 * kNsPerMs, [this] { peer().Send(kAck); });
+      } else if (packets.size() == 2) {
+        peer().Send(kAck);
+      } else {
+        terminal().clock().Schedule(now_ns() + 300 * kNsPerMs,
+                                    [this, refusal] { peer().Send(refusal); });
+      }
+    }
+  };
+  EXPECT_TRUE(TranceiveCommand(BaudrateCommand, 7));
+  EXPECT_EQ(packets.size(), 2u);
+  EXPECT_FALSE(TranceiveCommand(RevisionRequest, 4)) << "refused, whatever came late";
+  EXPECT_EQ(packets.size(), 7u);
+}
+
 TEST(IsMdlCommandAllowed, HoldsBackSubCommand0x71FromOlderEngines) {
   struct Case {
     const char* revision;
