@@ -78,6 +78,8 @@ TEST_F(FlashCommandTest, ShowsPlainProgressLinesAndTheNewRevision) {
                                       "progress 256/300 bytes", "progress 300/300 bytes"}));
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "download result: 0 (completed)"),
             run.lines.end());
+  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "refused blocks:  none"),
+            run.lines.end());
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "revision:        Ver. TM11K02"),
             run.lines.end());
 }
@@ -92,6 +94,21 @@ TEST_F(FlashCommandTest, JsonReportsAFailedDownload) {
                             "\"engine_works\":false", "\"image_bytes\":300"}) {
     EXPECT_NE(object.find(field), std::string::npos) << field << " in " << object;
   }
+}
+
+// The engine refuses the second block, and the third, which does not follow
+// the last one it took: the download fails and says which.
+TEST_F(FlashCommandTest, ReportsTheBlocksTheEngineRefused) {
+  const std::string scenario = Write("engine.scn", "[engine.faults]\nnak_blocks = only 2\n");
+  const ToolRun text = Tool("flash --scenario " + scenario + " " + Image());
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(std::find(text.lines.begin(), text.lines.end(), "download result: 2 (failed)"),
+            text.lines.end());
+  EXPECT_NE(std::find(text.lines.begin(), text.lines.end(), "refused blocks:  2, 3"),
+            text.lines.end());
+  const ToolRun json = Tool("flash --json --scenario " + scenario + " " + Image());
+  ASSERT_EQ(json.lines.size(), 1u);
+  EXPECT_NE(json.lines[0].find("\"refused_blocks\":[2,3]"), std::string::npos) << json.lines[0];
 }
 
 TEST_F(FlashCommandTest, RefusesAMissingImage) {

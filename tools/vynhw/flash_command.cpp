@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "json.h"
 #include "platform/platform.h"
+#include "refused_blocks.h"
 #include "session.h"
 
 namespace vyn::cli {
@@ -138,6 +139,15 @@ std::string JsonNumbers(const std::vector<int64_t>& numbers) {
   return JsonArray(items);
 }
 
+// Block numbers from 1, in image order.
+std::string RefusedText(const std::optional<std::vector<uint32_t>>& refused) {
+  if (!refused) return "unknown";
+  if (refused->empty()) return "none";
+  std::string text;
+  for (uint32_t block : *refused) text += (text.empty() ? "" : ", ") + std::to_string(block);
+  return text;
+}
+
 const char* ResultText(int32_t result) {
   return result == LscResultSuccess ? "completed" : "failed";
 }
@@ -186,10 +196,13 @@ int FlashCommand(int argc, char** argv) {
   }
   const uint64_t start_ns = session->elapsed_ns();
   int32_t result = LscResultNoServiceResult;
+  std::optional<std::vector<uint32_t>> refused;
   {
     const ProgressListener listener(display);
     if (!listener.listening()) std::fputs("vynhw flash: no progress on this backend\n", stderr);
+    RefusedBlocks refused_blocks;
     result = LSCHwFWDownloadFirmware(image->data(), size);
+    refused = refused_blocks.Blocks();
   }
   display.Finish();
   const uint64_t download_ns = session->elapsed_ns() - start_ns;
@@ -208,6 +221,9 @@ int FlashCommand(int argc, char** argv) {
                   .Add("result", int64_t{result})
                   .Add("completed", result == LscResultSuccess)
                   .AddRaw("progress", JsonNumbers(display.reported()))
+                  .AddRaw("refused_blocks", refused
+                                                ? JsonNumbers({refused->begin(), refused->end()})
+                                                : std::string("null"))
                   .Add("engine_works", works)
                   .Add("firmware_version", std::string(version))
                   .Add("revision", std::string(module_info.Revision))
@@ -216,6 +232,7 @@ int FlashCommand(int argc, char** argv) {
                   .c_str());
   } else {
     std::printf("download result: %d (%s)\n", result, ResultText(result));
+    std::printf("refused blocks:  %s\n", RefusedText(refused).c_str());
     std::printf("engine works:    %s\n", works ? "yes" : "no");
     std::printf("revision:        %s\n", works && version[0] ? version : "(none)");
     std::printf("download took:   %s on the wire\n", FormatDuration(download_ns).c_str());
