@@ -27,15 +27,23 @@ constexpr uint32_t kDefaultSeeds = 256;
 
 using sim::kNsPerSecond;
 
-// The longest a call may take in virtual time, whatever the engine does. The
-// worst cases are five bring-ups of a silent engine (power-up) and an upload
-// whose every exchange times out; anything beyond means a wait without end.
-constexpr uint64_t kCallBoundNs = 300 * kNsPerSecond;
+// The longest each call may take in virtual time, whatever the engine does;
+// anything beyond means a wait without end. An upload ends at a command that
+// fails five attempts (a CTS wait, five empty reads and a quiet wait each);
+// a bring-up adds two negotiation passes; a power-up is five bring-ups.
+constexpr uint64_t kUploadBoundNs = 40 * kNsPerSecond;
+constexpr uint64_t kBringUpBoundNs = 60 * kNsPerSecond;
+constexpr uint64_t kPowerUpBoundNs = 5 * kBringUpBoundNs;
+constexpr uint64_t kRevisionBoundNs = 10 * kNsPerSecond;
+constexpr uint64_t kReadBoundNs = 5 * kNsPerSecond;
+constexpr uint64_t kPowerDownBoundNs = 1 * kNsPerSecond;
 
-// One call of the session, named for the messages.
+// One call of the session: its name for the messages, its result and how
+// long it may take.
 struct Call {
   const char* name;
   int32_t result;
+  uint64_t bound_ns;
 };
 
 // The seeds to run: VYNHW_SEED=N alone, VYNHW_SEEDS=A-B a range, otherwise
@@ -128,12 +136,12 @@ class RandomSessionTest : public LifecycleTest {
         configuration.DecodeLevel = static_cast<int32_t>(Draw(random) % 10);
         const int32_t result = LSCHwSetConfiguration(&configuration);
         EXPECT_TRUE(zero_or_comm.count(result));
-        return {"LSCHwSetConfiguration", result};
+        return {"LSCHwSetConfiguration", result, kUploadBoundNs};
       }
       case 1: {
         const int32_t result = LSCHwSetReadTwiceMode(static_cast<int32_t>(random() % 2));
         EXPECT_TRUE(zero_or_comm.count(result));
-        return {"LSCHwSetReadTwiceMode", result};
+        return {"LSCHwSetReadTwiceMode", result, kUploadBoundNs};
       }
       case 2:
       case 3: {
@@ -150,17 +158,17 @@ class RandomSessionTest : public LifecycleTest {
           EXPECT_LE(length, LscDecodeBufferSize);
         }
         EXPECT_EQ(LSCHwStopScan(), 0);
-        return {"LSCHwGetDecodeResult", result};
+        return {"LSCHwGetDecodeResult", result, kReadBoundNs};
       }
       case 4: {
         const int32_t result = LSCHwPowerDown();
         EXPECT_EQ(result, 0);
-        return {"LSCHwPowerDown", result};
+        return {"LSCHwPowerDown", result, kPowerDownBoundNs};
       }
       case 5: {
         const int32_t result = LSCHwPowerUp();
         EXPECT_TRUE(zero_or_comm.count(result));
-        return {"LSCHwPowerUp", result};
+        return {"LSCHwPowerUp", result, kPowerUpBoundNs};
       }
       case 6: {
         char version[LscFirmwareVersionBufferSize];
@@ -170,15 +178,15 @@ class RandomSessionTest : public LifecycleTest {
         if (result == 0) {
           EXPECT_NE(std::memchr(version, 0, sizeof version), nullptr);
         }
-        return {"LSCHwFWGetFirmwareVersion", result};
+        return {"LSCHwFWGetFirmwareVersion", result, kRevisionBoundNs};
       }
       case 7:
         engine().SetFaults(AnyFaults(random));
-        return {"new faults", 0};
+        return {"new faults", 0, 0};
       default: {
         const int32_t result = LSCHwInit();
         EXPECT_EQ(result, 0);
-        return {"LSCHwInit", result};
+        return {"LSCHwInit", result, kBringUpBoundNs};
       }
     }
   }
@@ -199,7 +207,7 @@ class RandomSessionTest : public LifecycleTest {
     EXPECT_EQ(LSCHwInit(), 0);
     EXPECT_EQ(g_state.ModuleWorks, 1);
     EXPECT_EQ(LSCHwSetConfiguration(&defaults), 0);
-    CheckAcknowledged({"LSCHwSetConfiguration", 0});
+    CheckAcknowledged({"LSCHwSetConfiguration", 0, kUploadBoundNs});
     EXPECT_EQ(LSCHwStartScan(), 0);
     uint8_t data[LscDecodeBufferSize];
     uint16_t length = 0;
@@ -223,7 +231,7 @@ class RandomSessionTest : public LifecycleTest {
       SCOPED_TRACE(testing::Message() << "step " << step);
       const uint64_t start_ns = now_ns();
       const Call call = Step(random, defaults);
-      EXPECT_LE(now_ns() - start_ns, kCallBoundNs) << call.name << " took too long";
+      EXPECT_LE(now_ns() - start_ns, call.bound_ns) << call.name << " took too long";
       CheckInvariants();
       CheckAcknowledged(call);
     }
