@@ -23,7 +23,20 @@ namespace vyn::test {
 namespace {
 
 constexpr int kStepsPerSession = 60;
+// A sanitized build runs sessions about ten times slower: it takes the first
+// seeds only, and the release build all of them.
+#if defined(__SANITIZE_ADDRESS__)
+#define VYNHW_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYNHW_SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef VYNHW_SANITIZED_BUILD
+constexpr uint32_t kDefaultSeeds = 32;
+#else
 constexpr uint32_t kDefaultSeeds = 256;
+#endif
 
 using sim::kNsPerSecond;
 
