@@ -22,23 +22,25 @@ bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
 }
 
 // Sets the single-byte read time-out for one receive and puts the previous
-// one back afterwards, touching the port only when they differ. A time-out
-// that could not be read (0) is not put back: the port would be left with the
-// shortest one, and every later receive would fail.
+// one back afterwards, touching the port only when they differ. When the
+// previous one cannot be read (0), the port is left as it is: putting back 0
+// would leave it with the shortest time-out, and every later receive would
+// fail; setting ours without a way back would leave it with ours.
 class ScopedReadTimeout {
  public:
-  explicit ScopedReadTimeout(uint32_t t_ms) : saved_ms_(SerGetReadTimeout()), t_ms_(t_ms) {
-    if (saved_ms_ != t_ms_) SerSetReadTimeout(t_ms_);
+  explicit ScopedReadTimeout(uint32_t t_ms)
+      : saved_ms_(SerGetReadTimeout()), change_(saved_ms_ != 0 && saved_ms_ != t_ms) {
+    if (change_) SerSetReadTimeout(t_ms);
   }
   ~ScopedReadTimeout() {
-    if (saved_ms_ != 0 && saved_ms_ != t_ms_) SerSetReadTimeout(saved_ms_);
+    if (change_) SerSetReadTimeout(saved_ms_);
   }
   ScopedReadTimeout(const ScopedReadTimeout&) = delete;
   ScopedReadTimeout& operator=(const ScopedReadTimeout&) = delete;
 
  private:
   uint32_t saved_ms_;
-  uint32_t t_ms_;
+  bool change_;
 };
 
 }  // namespace

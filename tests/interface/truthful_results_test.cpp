@@ -229,9 +229,11 @@ TEST_F(TruthfulResultsTest, AFocusMoveOfTimeZeroLeavesNothingForTheNextExchange)
 }
 
 // A read time-out that could not be read is not put back as 0, which would
-// leave the port with the shortest time-out and every later receive failing.
+// leave the port with the shortest time-out and every later receive failing;
+// the port keeps the time-outs it was opened with.
 TEST_F(TruthfulResultsTest, AnUnreadableTimeOutIsNotRestoredAsZero) {
   ASSERT_EQ(LSCHwInit(), 0);
+  const platform::SerialTimeouts opened = terminal().line().timeouts();
   uint8_t data[LscDecodeBufferSize];
   uint16_t length = 0;
   uint32_t symbology = 0;
@@ -240,6 +242,8 @@ TEST_F(TruthfulResultsTest, AnUnreadableTimeOutIsNotRestoredAsZero) {
     plan.FailNth(Call::kSerialGetTimeouts, 1);
     LSCHwGetDecodeResult(data, &length, &symbology);
   }
+  EXPECT_EQ(terminal().line().timeouts().read_total_multiplier_ms, opened.read_total_multiplier_ms);
+  EXPECT_EQ(terminal().line().timeouts().read_total_constant_ms, opened.read_total_constant_ms);
   char version[LscFirmwareVersionBufferSize] = {};
   EXPECT_EQ(LSCHwFWGetFirmwareVersion(version), 0);
   EXPECT_STREQ(version, "Ver. TM06J03m");
