@@ -1,15 +1,33 @@
 #include "arguments.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace vyn::cli {
 
+namespace {
+
+// Where the help of every option starts.
+constexpr size_t kHelpColumn = 26;
+
+}  // namespace
+
 Arguments::Arguments(int argc, char** argv, int first, const std::vector<OptionSpec>& specs) {
+  bool options_ended = false;
   for (int i = first; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0 || arg == "--") {
+    if (options_ended || arg.rfind("-", 0) != 0 || arg == "-") {
       positional_.push_back(arg);
       continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "-h") arg = "--help";
+    if (arg.rfind("--", 0) != 0) {
+      error_ = "unknown option " + arg;
+      return;
     }
     std::string name = arg.substr(2);
     std::optional<std::string> inline_value;
@@ -57,22 +75,58 @@ std::optional<std::string> Arguments::Value(const std::string& name) const {
   return found;
 }
 
+std::optional<long> ParseCliNumber(const std::string& text) {
+  size_t digits = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  const bool hex = text.size() > digits + 2 && text[digits] == '0' &&
+                   (text[digits + 1] == 'x' || text[digits + 1] == 'X');
+  if (text.size() == digits) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, hex ? 16 : 10);
+  if (*end != '\0' || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
 long Arguments::Number(const std::string& name, long fallback) {
   const std::optional<std::string> text = Value(name);
   if (!text) return fallback;
-  char* end = nullptr;
-  const long value = std::strtol(text->c_str(), &end, 0);
-  if (text->empty() || *end != '\0') {
+  const std::optional<long> value = ParseCliNumber(*text);
+  if (!value) {
     error_ = "--" + name + " wants a number, not '" + *text + "'";
     return fallback;
   }
-  return value;
+  return *value;
 }
 
 std::string DescribeOptions(const std::vector<OptionSpec>& specs) {
   std::string text;
-  for (const OptionSpec& spec : specs)
-    text += std::string("  --") + spec.name + " " + spec.help + "\n";
+  for (const OptionSpec& spec : specs) {
+    std::string help = spec.help;
+    // -h is the one short option: the usual way to ask for help.
+    std::string left = std::string(spec.name) == "help" ? "  -h, --help" : std::string("  --") + spec.name;
+    if (spec.takes_value) {
+      const size_t blank = help.find(' ');
+      left += " " + help.substr(0, blank);
+      help = blank == std::string::npos ? "" : help.substr(blank);
+    }
+    if (left.size() < kHelpColumn) {
+      left.resize(kHelpColumn, ' ');
+    } else {
+      left += "\n" + std::string(kHelpColumn, ' ');
+    }
+    text += left;
+    // Each line of the help, without the blanks it was written with.
+    size_t start = 0;
+    bool first = true;
+    while (start <= help.size()) {
+      const size_t end = std::min(help.find('\n', start), help.size());
+      const size_t from = help.find_first_not_of(' ', start);
+      const std::string line = from < end ? help.substr(from, end - from) : "";
+      text += (first ? "" : std::string(kHelpColumn, ' ')) + line + "\n";
+      first = false;
+      start = end + 1;
+    }
+  }
   return text;
 }
 
