@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/map_io.h"
@@ -144,6 +145,27 @@ TEST_F(EngineToolTest, FollowsThePowerAndTriggerLinesInTheWindowFiles) {
   EXPECT_TRUE(engine_->WaitForError("power off", kReply)) << engine_->err();
 }
 
+TEST_F(EngineToolTest, APulseBetweenTwoLooksIsNotLost) {
+  HostEnd host(Start({"--windows", MemoryFolder()}));
+  ASSERT_TRUE(host.ok()) << engine_->err();
+  Board board(MemoryFolder());
+  ASSERT_TRUE(board.ok());
+  board.Trigger(false);
+  board.Power(true);
+  ASSERT_TRUE(engine_->WaitForError("power on", kReply)) << engine_->err();
+  // Quiet long enough for the engine to look only ten times a second.
+  std::this_thread::sleep_for(400ms);
+  board.Trigger(true);
+  board.Trigger(false);
+  EXPECT_TRUE(engine_->WaitForError("trigger pulled and released", kReply)) << engine_->err();
+  board.Trigger(true);
+  EXPECT_TRUE(engine_->WaitForError("trigger pulled\n", kReply)) << engine_->err();
+  board.Trigger(false);
+  board.Trigger(true);
+  EXPECT_TRUE(engine_->WaitForError("trigger released and pulled again", kReply))
+      << engine_->err();
+}
+
 TEST_F(EngineToolTest, ServesAnExistingDeviceAtTheEnginesSpeed) {
   PtyPair line;
   ASSERT_TRUE(line.ok());
@@ -176,6 +198,8 @@ TEST_F(EngineToolTest, RefusesBadOptions) {
       {"--exit-after", "-1"},
       {"--bogus"},
       {"--scenario", "/nonexistent/engine.scn"},
+      {"--scenario", "/tmp"},  // a folder is not a scenario
+      {"--scenario", "/dev/zero"},
       {"--device", "/nonexistent/tty"},
   };
   for (const std::vector<std::string>& options : cases) {
