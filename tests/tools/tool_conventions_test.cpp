@@ -169,6 +169,23 @@ TEST_F(ToolConventionsTest, TheDefaultEngineHonoursTheEnablesOfTheConfiguration)
   EXPECT_THAT(run.out, HasSubstr("*ABC1*")) << "the default configuration keeps the check";
 }
 
+TEST_F(ToolConventionsTest, ThePortLogHoldsEveryExchangeNotOnlyTheBringUp) {
+  const std::string log = folder_.path() + "/port.log";
+  const ToolRun run = Tool({"read", "--count", "2", "--port-log", log, "--verbose"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string text = ReadWholeFile(log);
+  // The speed command opens the bring-up; the two reads' decode packets and
+  // their acknowledgements come after it.
+  EXPECT_TRUE(std::regex_search(text, std::regex("^ +[0-9.]+ send:07 C6 04 00 FF 9C 11 FD 83\n")))
+      << text;
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("recv:13 F3 00 00 01 56 59 4E 34 32 38[ 0-9A-F]*\n +[0-9.]+ send:04 D0")))
+      << "the first read's Code 39 packet, acknowledged";
+  EXPECT_THAT(text, HasSubstr("recv:15 F3 00 00 02 61 34 30"));
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("vynhw: +[0-9.]+ ms recv:15 F3 00 00 02")))
+      << "--verbose shows the same trace on standard error";
+}
+
 // The read loop asks again at once, each call waiting for the engine's first
 // byte itself: a read costs the scan and the exchange of the decode packet
 // (its bytes, the handshake, the acknowledgement), with no poll interval on
