@@ -7,6 +7,7 @@
 
 #include "VynHw.h"
 #include "commands.h"
+#include "interruption.h"
 #include "json.h"
 #include "session.h"
 
@@ -60,7 +61,7 @@ int CalibrateCommand(int argc, char** argv) {
   CalibResult result = {};
   int32_t result_code = LscResultNoServiceResult;
   long calls = 0;
-  while (calls < polls && result_code != LscResultSuccess) {
+  while (calls < polls && result_code != LscResultSuccess && !Interrupted()) {
     result_code = LSCHwGetCalibResult(&result);
     ++calls;
   }

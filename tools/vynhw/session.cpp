@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <chrono>
+#include <filesystem>
+#include <string_view>
 #include <cstdio>
 
 #include "VynHw.h"
@@ -10,6 +12,7 @@
 #include "json.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/host_backend.h"
+#include "platform/host/host_settings.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "port_trace.h"
@@ -44,6 +47,21 @@ std::optional<std::string> ChosenScenarioFile(const Arguments& arguments) {
   const std::optional<std::string> file = settings.Get(sim::kScenarioSettingsKey);
   if (file && !file->empty()) return settings.ResolvePath(*file);
   return std::nullopt;
+}
+
+// A pseudo-terminal has no modem lines: without assume_cts every RTS change
+// fails, and the bring-up spends its retries (some 18 s) before it says so.
+void WarnOfAPseudoTerminalWithoutCts(const platform::Settings& settings) {
+  constexpr std::string_view kPseudoTerminals = "/dev/pts/";
+  const std::string port = settings.GetOr("host.serial.COM3", "");
+  std::error_code ignored;
+  const std::string real = std::filesystem::weakly_canonical(port, ignored).string();
+  if (real.compare(0, kPseudoTerminals.size(), kPseudoTerminals) != 0) return;
+  if (platform::host::HostFlag(settings, "serial.assume_cts")) return;
+  std::fprintf(stderr,
+               "vynhw: %s is a pseudo-terminal, which has no modem lines: add --assume-cts "
+               "(serial.assume_cts = yes in [host])\n",
+               port.c_str());
 }
 
 }  // namespace
@@ -82,6 +100,7 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments,
                        kPortLogValue,
                    std::to_string(kPortLogDebugger));
     }
+    WarnOfAPseudoTerminalWithoutCts(settings);
     // The driver's workers use the backend to the end of the process.
     static platform::host::HostBackend* host = nullptr;
     if (host == nullptr) host = new platform::host::HostBackend(settings);
