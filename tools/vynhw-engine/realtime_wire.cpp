@@ -15,9 +15,9 @@ namespace {
 // millisecond while the host is busy with the engine (the library's power
 // sequence holds each state for at least a millisecond), ten times a second
 // once it has been quiet for a while, so that an idle engine costs nothing.
-// Bytes from the host are always preceded by a look, so a powered-up engine
-// never misses a request; the trigger's edges are latched, so a pull seen
-// late is never lost.
+// Bytes from the host after a quiet spell are preceded by a look, so a
+// powered-up engine never misses a request; the trigger's edges are
+// latched, so a pull seen late is never lost.
 constexpr uint64_t kLinePollNs = 1'000'000;
 constexpr uint64_t kIdleLinePollNs = 100'000'000;
 constexpr uint64_t kBusyNs = 250'000'000;
@@ -127,11 +127,13 @@ bool RealtimeWire::Serve(engine::ScanEngine& engine, const volatile sig_atomic_t
       return false;
     }
     if (ready > 0 && (device.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-      busy_until_ns_ = NowNs() + kBusyNs;
-      if (polls_lines()) {
+      // Bytes after a quiet spell meet the lines as they are now; while busy,
+      // the last look is at most a millisecond old and stands.
+      if (polls_lines() && NowNs() >= busy_until_ns_) {
         ReadLines(engine);
         next_look_ns = NowNs() + kLinePollNs;
       }
+      busy_until_ns_ = NowNs() + kBusyNs;
       if (!TakeBytes(engine)) {
         std::perror("vynhw-engine: reading from the line");
         return false;
