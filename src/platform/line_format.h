@@ -18,12 +18,12 @@ namespace vyn::platform {
 struct FormatLine {
   enum class Kind { kSection, kEntry, kMalformed };
   Kind kind = Kind::kMalformed;
-  int number = 0;              // 1 for the first line
-  std::string_view section;    // kSection: the name between the brackets, trimmed
-  std::string_view key;        // kEntry: trimmed, case as written
-  std::string_view value;      // kEntry: trimmed, quotes kept, comment removed
-  const char* problem = "";    // kMalformed: what is wrong
-  bool header = false;         // kMalformed: it began as a section header
+  int number = 0;            // 1 for the first line
+  std::string_view section;  // kSection: the name between the brackets, trimmed
+  std::string_view key;      // kEntry: trimmed, case as written
+  std::string_view value;    // kEntry: trimmed, quotes kept, comment removed
+  const char* problem = "";  // kMalformed: what is wrong
+  bool header = false;       // kMalformed: it began as a section header
 };
 
 // The text of a line without its comment: a '#' or ';' that starts the line

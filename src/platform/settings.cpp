@@ -49,8 +49,7 @@ Settings Settings::Parse(std::string_view text, const std::string& origin,
         section_known && !problem.empty()) {
       report(line.number, problem);
     }
-    settings.Add((section.empty() ? "" : section + ".") + std::string(line.key), value,
-                 line.value);
+    settings.Add((section.empty() ? "" : section + ".") + std::string(line.key), value, line.value);
   });
   return settings;
 }
@@ -126,7 +125,8 @@ const LoadedSettings& ProcessSettingsLoaded() {
     const char* path = std::getenv(kSettingsEnvironmentVariable);
     if (path != nullptr && *path != '\0') out.settings = Settings::Load(path, &out.errors);
     if (const char* backend = std::getenv(kBackendEnvironmentVariable); backend && *backend) {
-      if (const std::string problem = CheckSettingsEntry("", "backend", backend); !problem.empty()) {
+      if (const std::string problem = CheckSettingsEntry("", "backend", backend);
+          !problem.empty()) {
         out.errors.push_back(std::string(kBackendEnvironmentVariable) + ": " + problem);
       }
       out.settings.Set("backend", backend);

@@ -24,9 +24,7 @@ std::string OneOf(std::string_view value, std::initializer_list<std::string_view
 
 std::string AnyValue(std::string_view) { return ""; }
 
-std::string Backend(std::string_view value) {
-  return OneOf(value, {"sim", "host"}, "sim or host");
-}
+std::string Backend(std::string_view value) { return OneOf(value, {"sim", "host"}, "sim or host"); }
 
 std::string Flag(std::string_view value) {
   return OneOf(value, {"yes", "no", "true", "false", "on", "off", "1", "0"}, "yes or no");
@@ -88,9 +86,9 @@ std::string CheckSettingsEntry(std::string_view section, std::string_view key,
     const std::string problem = known.check(value);
     return problem.empty() ? "" : std::string(key) + ": " + problem;
   }
-  return section.empty() ? "unknown key '" + std::string(key) + "' before any section"
-                         : "unknown key '" + std::string(key) + "' in [" + std::string(section) +
-                               "]";
+  return section.empty()
+             ? "unknown key '" + std::string(key) + "' before any section"
+             : "unknown key '" + std::string(key) + "' in [" + std::string(section) + "]";
 }
 
 }  // namespace vyn::platform

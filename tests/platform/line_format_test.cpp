@@ -51,14 +51,15 @@ TEST(LineFormat, EveryFormatDropsATrailingComment) {
 
   sim::Scenario scenario;
   EXPECT_TRUE(sim::ParseScenario(
-      "[engine]\nscan_time_ms = 40   # a fast engine\nrevision = \"Ver. #1\" ; quoted\n",
-      &scenario, &errors))
+      "[engine]\nscan_time_ms = 40   # a fast engine\nrevision = \"Ver. #1\" ; quoted\n", &scenario,
+      &errors))
       << errors.front();
   EXPECT_EQ(scenario.engine.scan_time_ns, 40'000'000u);
   EXPECT_EQ(scenario.engine.revision, "Ver. #1");
 
   LscConfiguration configuration = {};
-  EXPECT_TRUE(cli::ParseConfiguration("decode_level = 3 ; stricter\n", "", &configuration, &errors));
+  EXPECT_TRUE(
+      cli::ParseConfiguration("decode_level = 3 ; stricter\n", "", &configuration, &errors));
   EXPECT_EQ(configuration.DecodeLevel, 3);
 }
 

@@ -64,9 +64,13 @@ class HostLineTest : public ::testing::Test {
   // Starts the engine watching the memory folder; writes settings that
   // point the library at it. The settings file's path.
   std::string StartEngine(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv = {VYNHW_ENGINE_PROGRAM, "--windows", Path("memory"),
-                                     "--scenario", Write("engine.scn", kEngineScenario),
-                                     "--exit-after", "60"};
+    std::vector<std::string> argv = {VYNHW_ENGINE_PROGRAM,
+                                     "--windows",
+                                     Path("memory"),
+                                     "--scenario",
+                                     Write("engine.scn", kEngineScenario),
+                                     "--exit-after",
+                                     "60"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     engine_ = ChildProcess::Start(argv);
     if (!engine_) return "";
@@ -79,7 +83,8 @@ class HostLineTest : public ::testing::Test {
   ToolRun Tool(std::vector<std::string> arguments, const std::string& settings = "") {
     arguments.insert(arguments.begin(), VYNHW_TOOL_PROGRAM);
     std::vector<std::string> environment = {"VYNHW_SETTINGS=" + settings};
-    if (settings.empty()) environment = {"VYNHW_SETTINGS=" + Write("plain.conf", "[host]\nmemory.folder = memory\n")};
+    if (settings.empty())
+      environment = {"VYNHW_SETTINGS=" + Write("plain.conf", "[host]\nmemory.folder = memory\n")};
     const std::unique_ptr<ChildProcess> tool = ChildProcess::Start(arguments, environment);
     if (!tool) return {};
     const std::optional<int> status = tool->Wait(kToolRun);

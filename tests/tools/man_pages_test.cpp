@@ -53,7 +53,8 @@ std::vector<Section> Sections(const std::string& page) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(".SH ", 0) == 0 || line.rfind(".SS ", 0) == 0) {
       std::string heading = line.substr(4);
-      if (heading.size() >= 2 && heading.front() == '"') heading = heading.substr(1, heading.size() - 2);
+      if (heading.size() >= 2 && heading.front() == '"')
+        heading = heading.substr(1, heading.size() - 2);
       sections.push_back({heading, {}});
     } else if (!sections.empty()) {
       sections.back().lines.push_back(line);

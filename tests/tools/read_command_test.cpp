@@ -123,7 +123,8 @@ TEST_F(ReadCommandTest, JsonGivesOneObjectPerRead) {
   EXPECT_TRUE(has(8, "\"result\":106,\"outcome\":\"rejected\",\"symbology\":0,"));
   EXPECT_TRUE(has(9, "\"result\":9,\"outcome\":\"power-cycled\","));
   EXPECT_EQ(run.lines[10].rfind("{\"reads\":10,\"delivered\":8,\"rejected\":1,\"power_cycled\":1,"
-                                "\"no_result\":0,\"backend\":\"simulated terminal\",", 0),
+                                "\"no_result\":0,\"backend\":\"simulated terminal\",",
+                                0),
             0u)
       << run.lines[10];
   EXPECT_TRUE(has(11, "\"exit_status\":0,\"failures\":[]}"));

@@ -53,7 +53,8 @@ class ToolConventionsTest : public ::testing::Test {
 };
 
 TEST_F(ToolConventionsTest, HelpVersionAndUsageErrorsFollowTheConventions) {
-  const char* const commands[] = {"info", "log", "read", "scantest", "calibrate", "eeprom", "flash"};
+  const char* const commands[] = {"info",      "log",    "read", "scantest",
+                                  "calibrate", "eeprom", "flash"};
   for (const char* command : commands) {
     for (const char* help : {"-h", "--help"}) {
       const ToolRun run = Tool({command, help});
@@ -64,8 +65,8 @@ TEST_F(ToolConventionsTest, HelpVersionAndUsageErrorsFollowTheConventions) {
   }
   const ToolRun version = Tool({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out,
-                               std::regex("vynhw [0-9.]+ \\(library [0-9.]+, engine model .+\\)\n")))
+  EXPECT_TRUE(std::regex_match(
+      version.out, std::regex("vynhw [0-9.]+ \\(library [0-9.]+, engine model .+\\)\n")))
       << version.out;
 
   struct Case {
@@ -194,9 +195,9 @@ class ReadTimeTest : public ToolConventionsTest {
  protected:
   // The read_ms of three reads with this scan time.
   std::vector<double> ReadTimes(int scan_ms) {
-    const std::string scenario =
-        Write("scan.scn", "[engine]\nrepeat_barcodes = yes\nscan_time_ms = " +
-                              std::to_string(scan_ms) + "\n[barcode]\ncode_type = 0x01\ndata = ABC1\n");
+    const std::string scenario = Write(
+        "scan.scn", "[engine]\nrepeat_barcodes = yes\nscan_time_ms = " + std::to_string(scan_ms) +
+                        "\n[barcode]\ncode_type = 0x01\ndata = ABC1\n");
     const ToolRun run = Tool({"read", "--scenario", scenario, "--count", "3", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<double> times;

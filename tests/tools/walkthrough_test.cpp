@@ -44,8 +44,8 @@ std::vector<std::string> Blocks(const std::string& text, const std::string& kind
       inside = false;
       blocks.push_back(block);
     } else if (inside) {
-      block += (line.compare(0, indent.size(), indent) == 0 ? line.substr(indent.size()) : line) +
-               "\n";
+      block +=
+          (line.compare(0, indent.size(), indent) == 0 ? line.substr(indent.size()) : line) + "\n";
     }
   }
   return blocks;
@@ -83,8 +83,11 @@ TEST(Walkthrough, TheEngineModelInASecondProcessRunsAsWritten) {
       "':\"$PATH\"\n" + ReplaceAll(shell[0], kGuideFolder, folder.path()) +
       "trap 'kill %1' EXIT\n"
       "for i in $(seq 100); do [ -s engine.pty ] && break; sleep 0.05; done\n"
-      "cat > reader.conf <<'END'\n" + settings + "END\n"
-      "sed -i \"s|" + kGuidePty + "|$(cat engine.pty)|\" reader.conf\n" +
+      "cat > reader.conf <<'END'\n" +
+      settings +
+      "END\n"
+      "sed -i \"s|" +
+      kGuidePty + "|$(cat engine.pty)|\" reader.conf\n" +
       ReplaceAll(shell[1], kGuideFolder, folder.path());
   const std::unique_ptr<ChildProcess> run = ChildProcess::Start({"/bin/bash", "-c", script});
   ASSERT_NE(run, nullptr);

@@ -103,7 +103,8 @@ std::string DescribeOptions(const std::vector<OptionSpec>& specs) {
   for (const OptionSpec& spec : specs) {
     std::string help = spec.help;
     // -h is the one short option: the usual way to ask for help.
-    std::string left = std::string(spec.name) == "help" ? "  -h, --help" : std::string("  --") + spec.name;
+    std::string left =
+        std::string(spec.name) == "help" ? "  -h, --help" : std::string("  --") + spec.name;
     if (spec.takes_value) {
       const size_t blank = help.find(' ');
       left += " " + help.substr(0, blank);

@@ -32,7 +32,8 @@ std::string CalibrateUsage() {
          "Starts the library (LSCHwInit), switches laser calibration on, calls\n"
          "LSCHwGetCalibResult until it delivers (at most --polls times), switches\n"
          "calibration off and shows the twelve values. Exit status 0 when a result\n"
-         "came, 1 when none did.\n\n" + HelpFooter(CalibrateOptions());
+         "came, 1 when none did.\n\n" +
+         HelpFooter(CalibrateOptions());
 }
 
 }  // namespace

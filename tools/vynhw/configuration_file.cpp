@@ -210,7 +210,8 @@ bool ParseConfiguration(std::string_view text, const std::string& origin,
       return;
     }
     ok = false;
-    if (errors != nullptr) errors->push_back(platform::LinePlace(origin, line.number) + ": " + error);
+    if (errors != nullptr)
+      errors->push_back(platform::LinePlace(origin, line.number) + ": " + error);
   });
   return ok;
 }

@@ -26,7 +26,8 @@ std::string EepromUsage() {
   return "usage: vynhw eeprom [options]\n\n"
          "Starts the library (LSCHwInit), reads the swing parameter block\n"
          "(LSCHwGetEepromSwingParam) and checks the model flag (LSCHwCheckEepromModel).\n"
-         "Exit status 0 when the swing block was read, 1 when it was not.\n\n" + HelpFooter(EepromOptions());
+         "Exit status 0 when the swing block was read, 1 when it was not.\n\n" +
+         HelpFooter(EepromOptions());
 }
 
 // Word `k` of the block, little-endian, as the event log shows it.

@@ -38,7 +38,8 @@ std::string FlashUsage() {
          "Starts the library (LSCHwInit), downloads IMAGE into the engine\n"
          "(LSCHwFWDownloadFirmware) and reports the result and the revision the\n"
          "engine comes up with. Progress is a bar on a terminal, 'progress N/M bytes'\n"
-         "lines otherwise. IMAGE is a regular file of 1 byte to 16 MiB.\n\n" + HelpFooter(FlashOptions());
+         "lines otherwise. IMAGE is a regular file of 1 byte to 16 MiB.\n\n" +
+         HelpFooter(FlashOptions());
 }
 
 // Far more than any engine's firmware; the download counts in 32 bits.

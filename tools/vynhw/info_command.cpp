@@ -28,7 +28,8 @@ std::string InfoUsage() {
   return "usage: vynhw info [options]\n\nStarts the library (LSCHwInit) and reports the terminal, "
          "the engine's\n"
          "revision, the port speed and how long the bring-up took on the wire; exit\n"
-         "status 1 when the engine does not work.\n\n" + HelpFooter(InfoOptions());
+         "status 1 when the engine does not work.\n\n" +
+         HelpFooter(InfoOptions());
 }
 
 }  // namespace

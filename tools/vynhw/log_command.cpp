@@ -65,7 +65,8 @@ std::string LogUsage() {
          "folder; without it, settings (VYNHW_SETTINGS) with backend = host or with\n"
          "host.memory.folder name it (default /dev/shm/vynhw). On the simulated\n"
          "terminal the ring lives only inside the process that runs the library, so\n"
-         "there this command always finds it empty.\n\n" + HelpFooter(LogOptions());
+         "there this command always finds it empty.\n\n" +
+         HelpFooter(LogOptions());
 }
 
 // The window folder of the host backend to read, or nothing for the

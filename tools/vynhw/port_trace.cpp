@@ -41,8 +41,7 @@ void PortTrace::Print(const char* text) {
     std::fflush(log_);
   }
   if (to_stderr_) {
-    std::fprintf(stderr, "vynhw: %10.3f ms %.*s\n", ms, static_cast<int>(line.size()),
-                 line.data());
+    std::fprintf(stderr, "vynhw: %10.3f ms %.*s\n", ms, static_cast<int>(line.size()), line.data());
   }
 }
 

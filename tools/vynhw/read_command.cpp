@@ -13,10 +13,10 @@
 #include "commands.h"
 #include "configuration_file.h"
 #include "demo_texts.h"
-#include "json.h"
-#include "session.h"
 #include "interruption.h"
+#include "json.h"
 #include "platform/os.h"
+#include "session.h"
 #include "sim/terminal.h"
 
 namespace vyn::cli {
@@ -347,8 +347,8 @@ int ReadCommand(int argc, char** argv) {
                   .str()
                   .c_str());
   } else {
-    std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n",
-                done, done == 1 ? "read" : "reads", delivered, tally[Outcome::kRejected],
+    std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n", done,
+                done == 1 ? "read" : "reads", delivered, tally[Outcome::kRejected],
                 tally[Outcome::kPowerCycled], tally[Outcome::kNoResult]);
     std::printf("%s %s\n", session->simulated() ? "virtual wire time:" : "wire time:",
                 FormatDuration(wire_ns).c_str());

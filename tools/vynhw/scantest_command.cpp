@@ -45,7 +45,8 @@ std::string ScanTestUsage() {
   return "usage: vynhw scantest [--selector N] [--count N] [options]\n\n"
          "Starts the library (LSCHwInit) and runs one scan test (LSCHwScanTest, test\n"
          "kind 2) that collects --count read records, then shows each record.\n"
-         "Exit status 0 when the test ran, 1 when it was refused.\n\n" + HelpFooter(ScanTestOptions());
+         "Exit status 0 when the test ran, 1 when it was refused.\n\n" +
+         HelpFooter(ScanTestOptions());
 }
 
 // The data bytes a record holds, as far as its Data field reaches.

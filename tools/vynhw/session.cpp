@@ -1,9 +1,9 @@
 #include "session.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
-#include <cstdio>
 
 #include "VynHw.h"
 #include "failure_report.h"
@@ -82,8 +82,8 @@ std::vector<OptionSpec> SessionOptions() {
   };
 }
 
-std::unique_ptr<Session> Session::Open(const Arguments& arguments,
-                                       const std::string& demo_scenario, std::string* error) {
+std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::string& demo_scenario,
+                                       std::string* error) {
   std::unique_ptr<Session> session(new Session);
   if (arguments.Value("scenario") && HostChosen(arguments)) {
     *error = "--scenario chooses the simulated terminal's engine; it has no meaning on the host\n";
@@ -96,9 +96,9 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments,
     }
     if (arguments.Flag("assume-cts")) settings.Set("host.serial.assume_cts", "yes");
     if (TraceAsked(arguments)) {
-      settings.Set(std::string(platform::kRegistrySettingsSection) + "." + kLaserKey + "\\" +
-                       kPortLogValue,
-                   std::to_string(kPortLogDebugger));
+      settings.Set(
+          std::string(platform::kRegistrySettingsSection) + "." + kLaserKey + "\\" + kPortLogValue,
+          std::to_string(kPortLogDebugger));
     }
     WarnOfAPseudoTerminalWithoutCts(settings);
     // The driver's workers use the backend to the end of the process.
@@ -175,7 +175,8 @@ void Session::ReportFailures(const char* command) const {
   for (const platform::host::FailureNote& note : platform::host::FailureNotes()) {
     const FailureText text = DescribeFailure(note);
     std::fprintf(stderr, "vynhw %s: %s\n", command, text.message.c_str());
-    if (!text.hint.empty()) std::fprintf(stderr, "vynhw %s:   hint: %s\n", command, text.hint.c_str());
+    if (!text.hint.empty())
+      std::fprintf(stderr, "vynhw %s:   hint: %s\n", command, text.hint.c_str());
   }
 }
 

@@ -34,8 +34,8 @@ class Session {
   // terminal when neither --scenario nor the settings name a scenario
   // (empty: the default engine). nullptr with `error` set when an input file
   // cannot be used (exit status 2).
-  static std::unique_ptr<Session> Open(const Arguments& arguments,
-                                       const std::string& demo_scenario, std::string* error);
+  static std::unique_ptr<Session> Open(const Arguments& arguments, const std::string& demo_scenario,
+                                       std::string* error);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -67,8 +67,7 @@ class Session {
 
  private:
   Session() = default;
-  bool StartTrace(const Arguments& arguments, const platform::Backend& backend,
-                  std::string* error);
+  bool StartTrace(const Arguments& arguments, const platform::Backend& backend, std::string* error);
 
   std::unique_ptr<sim::Terminal> terminal_;
   std::unique_ptr<PortTrace> trace_;

@@ -14,12 +14,12 @@ namespace vyn::platform::host {
 
 // What failed; the tool chooses its hint from this and the error.
 enum class FailedStep {
-  kPortSetting,  // no serial.COMn names the port's device
-  kPortOpen,     // open(), the exclusive lock, the raw line settings
-  kLineSettings, // a speed or framing change
-  kModemLines,   // an RTS change or a CTS read
-  kWindowFile,   // a register or shared-RAM window file in memory.folder
-  kLibraryLoad,  // dlopen() of a library a setting names
+  kPortSetting,   // no serial.COMn names the port's device
+  kPortOpen,      // open(), the exclusive lock, the raw line settings
+  kLineSettings,  // a speed or framing change
+  kModemLines,    // an RTS change or a CTS read
+  kWindowFile,    // a register or shared-RAM window file in memory.folder
+  kLibraryLoad,   // dlopen() of a library a setting names
 };
 
 struct FailureNote {
