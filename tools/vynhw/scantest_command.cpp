@@ -7,9 +7,7 @@
 #include "VynHw.h"
 #include "commands.h"
 #include "json.h"
-#include "platform/settings.h"
 #include "session.h"
-#include "sim/scenario_file.h"
 
 namespace vyn::cli {
 namespace {
@@ -70,12 +68,6 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-bool SettingsNameAScenario() {
-  const std::optional<std::string> file =
-      platform::ProcessSettings().Get(sim::kScenarioSettingsKey);
-  return file && !file->empty();
-}
-
 }  // namespace
 
 int ScanTestCommand(int argc, char** argv) {
@@ -94,8 +86,7 @@ int ScanTestCommand(int argc, char** argv) {
     return UsageError("scantest", "--count must be 0..1000");
   }
   std::string error;
-  std::unique_ptr<Session> session =
-      Session::Open(arguments, SettingsNameAScenario() ? "" : kDemoScenario, &error);
+  std::unique_ptr<Session> session = Session::Open(arguments, kDemoScenario, &error);
   if (!session) {
     std::fprintf(stderr, "vynhw scantest: %s", error.c_str());
     return kExitUsage;
