@@ -192,6 +192,28 @@ TEST_F(HostLineTest, FailuresNameTheirCauseAndAHint) {
   EXPECT_THAT(run.err, HasSubstr("hint: memory.folder in [host] must be a folder you may write"));
 }
 
+TEST_F(HostLineTest, APseudoTerminalWithoutAssumeCtsIsNamedAtOnceAndASignalEndsTheBringUp) {
+  PtyPair line;  // nobody answers, and it has no modem lines
+  ASSERT_TRUE(line.ok());
+  const std::unique_ptr<ChildProcess> tool = ChildProcess::Start(
+      {VYNHW_TOOL_PROGRAM, "info", "--port", line.slave_path()},
+      {"VYNHW_SETTINGS=" + Write("plain.conf", "[host]\nmemory.folder = memory\n")});
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(tool->WaitForError(line.slave_path() +
+                                     " is a pseudo-terminal, which has no modem lines: add "
+                                     "--assume-cts",
+                                 kStart))
+      << tool->err();
+  // The bring-up's retries would take some 18 s; the signal ends them.
+  std::this_thread::sleep_for(300ms);
+  const auto signalled = std::chrono::steady_clock::now();
+  kill(tool->pid(), SIGTERM);
+  EXPECT_EQ(tool->Wait(kToolRun), 143) << tool->err();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 3s);
+  EXPECT_THAT(tool->err(), HasSubstr("cannot drive RTS or read CTS on " + line.slave_path()));
+  EXPECT_THAT(tool->err(), HasSubstr("hint: a pseudo-terminal or an adapter without modem lines"));
+}
+
 // Context switches of a process: one per wake-up while it only waits.
 uint64_t ContextSwitches(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -184,7 +184,9 @@ int FlashCommand(int argc, char** argv) {
   {
     const ProgressListener listener(display);
     if (!listener.listening()) std::fputs("vynhw flash: no progress on this backend\n", stderr);
+    session->ShieldFromStop(true);
     result = LSCHwFWDownloadFirmware(image->data(), size);
+    session->ShieldFromStop(false);
   }
   display.Finish();
   const uint64_t download_ns = session->elapsed_ns() - start_ns;

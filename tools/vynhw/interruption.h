@@ -2,8 +2,10 @@
 // the way its own end does: the signal is only noted, the command's loops
 // stop at their next turn, release the trigger, power the engine down and end
 // the library's use (LSCHwDeinit), and the tool exits with 128 + the signal
-// (130, 143, 129). The library's waits are bounded, so the end comes within
-// the current call.
+// (130, 143, 129). The serial port the library gets fails every exchange
+// from the signal on (stop_aware_serial.h), so the current call returns
+// within moments, a bring-up's retries included; a firmware download runs to
+// its end first.
 #pragma once
 
 namespace vyn::cli {

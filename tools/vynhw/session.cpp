@@ -19,6 +19,7 @@
 #include "serial/port_log.h"
 #include "sim/scenario_file.h"
 #include "sim/terminal.h"
+#include "stop_aware_serial.h"
 
 namespace vyn::cli {
 
@@ -106,7 +107,7 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
     if (host == nullptr) host = new platform::host::HostBackend(settings);
     session->description_ = settings.GetOr("host.serial.COM3", "(no serial.COM3 set)");
     session->start_ns_ = RealNowNs();
-    if (!session->StartTrace(arguments, host->backend(), error)) return nullptr;
+    if (!session->InstallBackend(arguments, host->backend(), error)) return nullptr;
     return session;
   }
 
@@ -129,13 +130,15 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
   }
   session->description_ = "simulated engine";
   session->start_ns_ = session->terminal_->now_ns();
-  if (!session->StartTrace(arguments, session->terminal_->backend(), error)) return nullptr;
+  if (!session->InstallBackend(arguments, session->terminal_->backend(), error)) return nullptr;
   return session;
 }
 
-bool Session::StartTrace(const Arguments& arguments, const platform::Backend& backend,
-                         std::string* error) {
+bool Session::InstallBackend(const Arguments& arguments, const platform::Backend& backend,
+                             std::string* error) {
   traced_backend_ = backend;
+  serial_ = std::make_unique<StopAwareSerial>(*backend.serial);
+  traced_backend_.serial = serial_.get();
   if (TraceAsked(arguments)) {
     FILE* log = nullptr;
     if (const std::optional<std::string> path = arguments.Value("port-log")) {
@@ -158,6 +161,8 @@ Session::~Session() {
   ResetDriverState();
   platform::Install(nullptr);
 }
+
+void Session::ShieldFromStop(bool on) { serial_->Shield(on); }
 
 int32_t Session::Init() {
   const int32_t result = LSCHwInit();

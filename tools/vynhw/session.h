@@ -22,6 +22,7 @@ class Terminal;
 namespace vyn::cli {
 
 class PortTrace;
+class StopAwareSerial;
 
 // The options every command that talks to the library accepts. A new one
 // for every command is one more line here.
@@ -54,6 +55,10 @@ class Session {
   // or --verbose asks for the bytes of every exchange.
   int32_t Init();
 
+  // While on, a stop signal waits for the exchanges under way (a firmware
+  // download) instead of breaking them off.
+  void ShieldFromStop(bool on);
+
   // Time on the wire since the session opened: simulated time on the
   // simulated terminal, real time on the host.
   uint64_t elapsed_ns() const;
@@ -67,10 +72,12 @@ class Session {
 
  private:
   Session() = default;
-  bool StartTrace(const Arguments& arguments, const platform::Backend& backend, std::string* error);
+  bool InstallBackend(const Arguments& arguments, const platform::Backend& backend,
+                      std::string* error);
 
   std::unique_ptr<sim::Terminal> terminal_;
   std::unique_ptr<PortTrace> trace_;
+  std::unique_ptr<StopAwareSerial> serial_;
   platform::Backend traced_backend_;
   std::string description_;
   bool demo_ = false;
