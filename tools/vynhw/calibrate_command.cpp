@@ -93,7 +93,7 @@ int CalibrateCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
-  return obtained ? 0 : 1;
+  return obtained ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli

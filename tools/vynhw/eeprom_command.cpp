@@ -90,7 +90,7 @@ int EepromCommand(int argc, char** argv) {
                 model_result == LscResultSuccess ? "model flag set" : "not set, or not readable");
   }
   LSCHwDeinit();
-  return read ? 0 : 1;
+  return read ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli

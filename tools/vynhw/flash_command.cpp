@@ -218,7 +218,7 @@ int FlashCommand(int argc, char** argv) {
     std::printf("download took:   %s on the wire\n", FormatDuration(download_ns).c_str());
   }
   LSCHwDeinit();
-  return result == LscResultSuccess ? 0 : 1;
+  return result == LscResultSuccess ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli

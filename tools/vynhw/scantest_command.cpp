@@ -139,7 +139,7 @@ int ScanTestCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
-  return result == LscResultSuccess ? 0 : 1;
+  return result == LscResultSuccess ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli
