@@ -155,6 +155,7 @@ size_t Count(const std::string& log, const std::string& text) {
 TEST_F(EngineToolTest, APulseBetweenTwoLooksIsNotLost) {
   HostEnd host(Start({"--windows", MemoryFolder()}));
   ASSERT_TRUE(host.ok()) << engine_->err();
+  ASSERT_TRUE(engine_->WaitForError("starts unpowered", kStart)) << engine_->err();
   Board board(MemoryFolder());
   ASSERT_TRUE(board.ok());
   board.Trigger(false);
