@@ -2,13 +2,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 
 namespace vyn::cli {
 
 namespace {
 
-// Where the help of every option starts.
+// Where the help of every option starts, and where lines end.
 constexpr size_t kHelpColumn = 26;
+constexpr size_t kLineWidth = 79;
 
 }  // namespace
 
@@ -116,17 +118,22 @@ std::string DescribeOptions(const std::vector<OptionSpec>& specs) {
       left += "\n" + std::string(kHelpColumn, ' ');
     }
     text += left;
-    // Each line of the help, without the blanks it was written with.
-    size_t start = 0;
+    // The help's words, wrapped to the width of a terminal.
+    std::istringstream words(help);
+    size_t column = kHelpColumn;
     bool first = true;
-    while (start <= help.size()) {
-      const size_t end = std::min(help.find('\n', start), help.size());
-      const size_t from = help.find_first_not_of(' ', start);
-      const std::string line = from < end ? help.substr(from, end - from) : "";
-      text += (first ? "" : std::string(kHelpColumn, ' ')) + line + "\n";
-      first = false;
-      start = end + 1;
+    for (std::string word; words >> word; first = false) {
+      if (!first && column + 1 + word.size() > kLineWidth) {
+        text += "\n" + std::string(kHelpColumn, ' ');
+        column = kHelpColumn;
+      } else if (!first) {
+        text += ' ';
+        ++column;
+      }
+      text += word;
+      column += word.size();
     }
+    text += "\n";
   }
   return text;
 }

@@ -14,7 +14,7 @@ struct OptionSpec {
   const char* name;  // without the leading dashes
   bool takes_value;
   // "FILE  what it is" for an option with a value (its first word names the
-  // value), "what it is" for a flag; '\n' continues on the next line.
+  // value), "what it is" for a flag; wrapped to the terminal's width.
   const char* help;
 };
 
@@ -45,7 +45,7 @@ class Arguments {
 std::optional<long> ParseCliNumber(const std::string& text);
 
 // "  --name VALUE        help" lines for a usage text, the help aligned in
-// one column.
+// one column and wrapped at 79 characters.
 std::string DescribeOptions(const std::vector<OptionSpec>& specs);
 
 }  // namespace vyn::cli

@@ -52,9 +52,10 @@ std::vector<OptionSpec> ReadOptions() {
 
 std::string ReadUsage() {
   return "usage: vynhw read [options]\n\n"
-         "Starts the library (LSCHwInit), applies a configuration (LSCHwSetConfiguration) and\n"
-         "reads barcodes: for each read LSCHwStartScan, LSCHwGetDecodeResult again and again\n"
-         "until a result or --timeout, LSCHwStopScan, and the trigger rests released 5 ms.\n"
+         "Starts the library (LSCHwInit), applies a configuration\n"
+         "(LSCHwSetConfiguration) and reads barcodes: for each read LSCHwStartScan,\n"
+         "LSCHwGetDecodeResult again and again until a result or --timeout, then\n"
+         "LSCHwStopScan, and the trigger rests released 5 ms before the next read.\n"
          "On the simulated terminal without a scenario (--scenario, or [sim] scenario in\n"
          "the settings) it runs the built-in demo (docs/examples/demo.scn) with its\n"
          "configuration (docs/examples/demo.cfg); otherwise the configuration is the\n"
