@@ -93,6 +93,7 @@ int CalibrateCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
+  if (!(obtained)) session->ReportFailures("calibrate");
   return obtained ? kExitOk : kExitFailed;
 }
 

@@ -90,6 +90,7 @@ int EepromCommand(int argc, char** argv) {
                 model_result == LscResultSuccess ? "model flag set" : "not set, or not readable");
   }
   LSCHwDeinit();
+  if (!(read)) session->ReportFailures("eeprom");
   return read ? kExitOk : kExitFailed;
 }
 

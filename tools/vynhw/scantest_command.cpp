@@ -139,6 +139,7 @@ int ScanTestCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
+  if (!(result == LscResultSuccess)) session->ReportFailures("scantest");
   return result == LscResultSuccess ? kExitOk : kExitFailed;
 }
 

@@ -23,6 +23,8 @@ Handle HostLibraries::Load(const char* file_name) {
   const char* setting = SettingFor(kLibraries, file_name);
   const std::string path = setting == nullptr ? "" : HostPath(settings_, setting, "");
   if (path.empty()) {
+    NoteFailure(FailedStep::kLibraryLoad, std::string("host.") + (setting ? setting : file_name),
+                ENOENT, "not set");
     Fail(ENOENT);
     return kNullHandle;
   }
