@@ -111,11 +111,25 @@ TEST_F(FlashCommandTest, ReportsTheBlocksTheEngineRefused) {
   EXPECT_NE(json.lines[0].find("\"refused_blocks\":[2,3]"), std::string::npos) << json.lines[0];
 }
 
-TEST_F(FlashCommandTest, RefusesAMissingImage) {
-  const ToolRun run =
-      Tool("flash " + (fs::temp_directory_path() / "no-such-image.bin").string() + " 2>/dev/null");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.lines.empty());
+TEST_F(FlashCommandTest, RefusesImagesThatCannotBeFlashed) {
+  const std::string missing = (fs::temp_directory_path() / "no-such-image.bin").string();
+  const std::string empty = Write("empty.bin", "");
+  const std::string folder = fs::path(empty).parent_path().string();
+  struct Case {
+    std::string image;
+    std::string message;
+  };
+  const Case cases[] = {
+      {missing, missing + ": No such file or directory"},
+      {empty, empty + ": an empty image"},
+      {folder, folder + ": not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool("flash " + c.image + " 2>&1");
+    EXPECT_EQ(run.status, 2) << c.image << ": an input-file error, not a crash";
+    EXPECT_EQ(run.lines, std::vector<std::string>{"vynhw flash: " + c.message});
+  }
   EXPECT_EQ(Tool("flash 2>/dev/null").status, 2) << "a usage error";
 }
 

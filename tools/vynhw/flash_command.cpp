@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +16,7 @@
 #include "commands.h"
 #include "json.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 #include "refused_blocks.h"
 #include "session.h"
 
@@ -41,27 +39,23 @@ std::string FlashUsage() {
          "Starts the library (LSCHwInit), downloads IMAGE into the engine\n"
          "(LSCHwFWDownloadFirmware) and reports the result and the revision the\n"
          "engine comes up with. Progress is a bar on a terminal, 'progress N/M bytes'\n"
-         "lines otherwise.\n\noptions:\n" +
-         DescribeOptions(FlashOptions());
+         "lines otherwise. IMAGE is a regular file of 1 byte to 16 MiB.\n\n" +
+         HelpFooter(FlashOptions());
 }
 
+// Far more than any engine's firmware; the download counts in 32 bits.
+constexpr size_t kImageLimit = size_t{16} << 20;
+
+// A regular file of 1 byte to 16 MiB: an empty image would "complete" with
+// nothing written.
 std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path;
+  const std::optional<std::string> bytes = platform::ReadLimitedFile(path, kImageLimit, error);
+  if (!bytes) return std::nullopt;
+  if (bytes->empty()) {
+    *error = path + ": an empty image";
     return std::nullopt;
   }
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read " + path;
-    return std::nullopt;
-  }
-  if (image.size() > std::numeric_limits<uint32_t>::max()) {
-    *error = path + " is larger than 4 GiB";
-    return std::nullopt;
-  }
-  return image;
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 // Shows each progress message as it comes: a bar redrawn in place on a
@@ -156,32 +150,33 @@ const char* ResultText(int32_t result) {
 
 int FlashCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, FlashOptions());
-  if (!arguments.ok()) return UsageError("flash", arguments.error(), FlashUsage());
+  if (!arguments.ok()) return UsageError("flash", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(FlashUsage().c_str(), stdout);
     return 0;
   }
   if (arguments.positional().size() != 1) {
-    return UsageError("flash", "expected one IMAGE file", FlashUsage());
+    return UsageError("flash", "expected one IMAGE file");
   }
   const std::string& path = arguments.positional()[0];
   std::string error;
   const std::optional<std::vector<uint8_t>> image = ReadImage(path, &error);
   if (!image) {
     std::fprintf(stderr, "vynhw flash: %s\n", error.c_str());
-    return 1;
+    return kExitUsage;
   }
   std::unique_ptr<Session> session = Session::Open(arguments, "", &error);
   if (!session) {
     std::fprintf(stderr, "vynhw flash: %s", error.c_str());
-    return 1;
+    return kExitUsage;
   }
 
   const bool json = arguments.Flag("json");
-  const int32_t init_result = LSCHwInit();
+  const int32_t init_result = session->Init();
   if (init_result != LscResultSuccess) {
     std::fprintf(stderr, "vynhw flash: LSCHwInit returned %d; nothing downloaded\n", init_result);
-    return 1;
+    session->ReportFailures("flash");
+    return kExitFailed;
   }
 
   const auto size = static_cast<uint32_t>(image->size());
@@ -201,7 +196,9 @@ int FlashCommand(int argc, char** argv) {
     const ProgressListener listener(display);
     if (!listener.listening()) std::fputs("vynhw flash: no progress on this backend\n", stderr);
     RefusedBlocks refused_blocks;
+    session->ShieldFromStop(true);
     result = LSCHwFWDownloadFirmware(image->data(), size);
+    session->ShieldFromStop(false);
     refused = refused_blocks.Blocks();
   }
   display.Finish();
@@ -238,7 +235,7 @@ int FlashCommand(int argc, char** argv) {
     std::printf("download took:   %s on the wire\n", FormatDuration(download_ns).c_str());
   }
   LSCHwDeinit();
-  return result == LscResultSuccess ? 0 : 1;
+  return result == LscResultSuccess ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli
