@@ -1,5 +1,7 @@
 #include "config/translate_configuration.h"
 
+#include <cstring>
+
 #include "config/command_table.h"
 #include "config/translation_rules.h"
 
@@ -39,6 +41,16 @@ bool TranslateConfiguration(const LscConfiguration& configuration, const LscCust
     TranslateCommand(in, entry.Command);
   }
   return true;
+}
+
+// The swing values may be set from another thread meanwhile: taken as one group.
+bool TranslateStoredRecords() {
+  uint8_t swing_params[kSwingParamBytes];
+  SwingLock.Enter();
+  std::memcpy(swing_params, g_state.SwingParams, sizeof swing_params);
+  SwingLock.Leave();
+  return TranslateConfiguration(g_state.CurrentConfiguration, g_state.CurrentCustomize,
+                                swing_params, g_state.ReadTwiceMode);
 }
 
 }  // namespace vyn
