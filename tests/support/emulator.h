@@ -2,6 +2,9 @@
 // it (qemu for ARM): a test that starts one of them goes through these.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +34,21 @@ inline std::string ShellProgram(const std::string& program) {
     command += "'" + word + "'";
   }
   return command;
+}
+
+// A folder to put on PATH so that a shell finds `program` by its name: the
+// program's own folder, or, when it runs through an emulator, `wrappers`
+// with a script of that name that starts it so (exec, so that the script's
+// process is the program's: a kill reaches it).
+inline std::string PathFolderFor(const std::string& program, const std::string& wrappers) {
+  const std::string folder = program.substr(0, program.rfind('/'));
+  const std::vector<std::string> words = ProgramWords(program);
+  if (words.size() == 1) return folder;
+  mkdir(wrappers.c_str(), 0755);
+  const std::string script = wrappers + program.substr(program.rfind('/'));
+  std::ofstream(script) << "#!/bin/sh\nexec " << ShellProgram(program) << " \"$@\"\n";
+  chmod(script.c_str(), 0755);
+  return wrappers;
 }
 
 }  // namespace vyn::test

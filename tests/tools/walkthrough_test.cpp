@@ -58,8 +58,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-std::string Folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 TEST(Walkthrough, TheEngineModelInASecondProcessRunsAsWritten) {
   const std::string guide = ReadWholeFile(VYNHW_SOURCE_DIR "/docs/host-backend.md");
   const size_t section = guide.find(kSection);
@@ -78,9 +76,11 @@ TEST(Walkthrough, TheEngineModelInASecondProcessRunsAsWritten) {
 
   // The settings block goes where its first line says, with the line the
   // engine printed; the engine ends with the script.
+  const std::string wrappers = folder.path() + "/bin";
   const std::string script =
-      "set -e\nexport PATH='" + Folder(VYNHW_TOOL_PROGRAM) + ":" + Folder(VYNHW_ENGINE_PROGRAM) +
-      "':\"$PATH\"\n" + ReplaceAll(shell[0], kGuideFolder, folder.path()) +
+      "set -e\nexport PATH='" + PathFolderFor(VYNHW_TOOL_PROGRAM, wrappers) + ":" +
+      PathFolderFor(VYNHW_ENGINE_PROGRAM, wrappers) + "':\"$PATH\"\n" +
+      ReplaceAll(shell[0], kGuideFolder, folder.path()) +
       "trap 'kill %1' EXIT\n"
       "for i in $(seq 100); do [ -s engine.pty ] && break; sleep 0.05; done\n"
       "cat > reader.conf <<'END'\n" +
