@@ -31,6 +31,10 @@ constexpr Key kKeys[] = {
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.echo_debug, e);
      }},
+    {"terminal", "record_limit",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseInteger(v, &s.record_limit, e);
+     }},
     {"terminal", "memory_folder",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseText(v, &s.memory_folder, e);
@@ -185,9 +189,8 @@ constexpr Key kKeys[] = {
        return ParseOccurrence(v, &s.engine.faults.nak_blocks, e);
      }},
     {"engine.faults", "eot_unanswered",
-     [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseBool(v, &s.engine.faults.eot_unanswered, e);
-     }},
+     [](std::string_view v, Scenario& s,
+        std::string* e) { return ParseBool(v, &s.engine.faults.eot_unanswered, e); }},
 
     // Each [barcode] section adds one barcode; its keys fill the last one.
     {"barcode", "code_type",

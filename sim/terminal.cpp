@@ -358,6 +358,17 @@ class DevicesAdapter final : public platform::Devices {
 
 }  // namespace
 
+namespace {
+
+// The engine keeps its records as the terminal does.
+engine::EngineScenario EngineScenarioOf(const Scenario& scenario) {
+  engine::EngineScenario engine = scenario.engine;
+  engine.record_limit = scenario.record_limit;
+  return engine;
+}
+
+}  // namespace
+
 struct Terminal::Adapters {
   explicit Adapters(Terminal& t)
       : clock(t),
@@ -386,8 +397,13 @@ Terminal::Terminal(const Scenario& scenario)
       line_(clock_),
       board_(clock_),
       eeprom_(scenario.eeprom),
-      engine_port_(std::make_unique<EnginePort>(clock_, line_, board_, scenario.engine)),
+      debug_lines_(scenario.record_limit),
+      engine_port_(std::make_unique<EnginePort>(clock_, line_, board_, EngineScenarioOf(scenario))),
       adapters_(std::make_unique<Adapters>(*this)) {
+  line_.SetRecordLimit(scenario.record_limit);
+  board_.SetRecordLimit(scenario.record_limit);
+  control_.SetRecordLimit(scenario.record_limit);
+  windows_.SetRecordLimit(scenario.record_limit);
   control_.SetPresent(scenario.control_driver_present);
   Adapters& a = *adapters_;
   backend_.clock = &a.clock;
@@ -410,7 +426,7 @@ Terminal::Call Terminal::BeginCall() { return Call(*this); }
 
 void Terminal::RecordDebugLine(const char* text) {
   auto call = BeginCall();
-  debug_lines_.emplace_back(text);
+  debug_lines_.Add(text);
   if (scenario_.echo_debug) std::fputs(text, stderr);
 }
 
@@ -423,7 +439,7 @@ uint64_t Terminal::now_ns() const {
 
 std::vector<std::string> Terminal::debug_lines() const {
   auto lock = Lock();
-  return debug_lines_;
+  return debug_lines_.entries();
 }
 
 void Terminal::ClearDebugLines() {

@@ -103,7 +103,7 @@ class Terminal {
   ControlDriver control_;
   WindowSystem windows_;
   SimEeprom eeprom_;
-  std::vector<std::string> debug_lines_;
+  RecentRecords<std::string> debug_lines_;
   // After the devices it is wired to, so that it goes first.
   std::unique_ptr<EnginePort> engine_port_;
   std::unique_ptr<Adapters> adapters_;

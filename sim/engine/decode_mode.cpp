@@ -200,9 +200,9 @@ std::vector<uint8_t> DecodeMode::Read(const EngineScenario& scenario, const Held
   // The invalid-interrupt packet wants no acknowledgement.
   awaiting_ack_ = read.outcome == ReadOutcome::kSent;
   withhold_cts_ = awaiting_ack_ && read.fault == DecodeFault::kNoAckCts;
-  awaiting_recorded_ = reads_.size() < kReadRecordLimit;
+  awaiting_record_ = reads_.added();
   std::vector<uint8_t> sent = read.sent;
-  if (awaiting_recorded_) reads_.push_back(std::move(read));
+  reads_.Add(std::move(read));
   return sent;
 }
 
@@ -212,9 +212,9 @@ void DecodeMode::TakeHostAck(uint64_t now_ns) {
     ++unexpected_host_acks_;
     return;
   }
-  if (awaiting_recorded_) {
-    reads_.back().host_ack = true;
-    reads_.back().host_ack_ns = now_ns;
+  if (DecodeRead* read = reads_.Find(awaiting_record_)) {
+    read->host_ack = true;
+    read->host_ack_ns = now_ns;
   }
   awaiting_ack_ = false;
   withhold_cts_ = false;

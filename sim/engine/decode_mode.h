@@ -40,6 +40,7 @@
 
 #include "engine_parameters.h"
 #include "engine_scenario.h"
+#include "sim/recent_records.h"
 
 namespace vyn::engine {
 
@@ -66,8 +67,9 @@ struct DecodeRead {
 
 class DecodeMode {
  public:
-  // The reads keep at most this many records; the counts go on counting.
-  static constexpr size_t kReadRecordLimit = 100000;
+  // The reads keep the `record_limit` recent records (0: all); the counts
+  // go on counting.
+  explicit DecodeMode(size_t record_limit) : reads_(record_limit) {}
 
   // Ends one scan: takes the next barcode, applies the held parameters and
   // the faults, records the read and returns what to send (empty: nothing).
@@ -83,7 +85,7 @@ class DecodeMode {
   // Engine-wide faults count reads from now.
   void ResetFaultCounts() { reads_since_faults_ = 0; }
 
-  const std::vector<DecodeRead>& reads() const { return reads_; }
+  const std::vector<DecodeRead>& reads() const { return reads_.entries(); }
   uint32_t read_count() const { return read_count_; }
   uint32_t host_acks() const { return host_acks_; }
   uint32_t unexpected_host_acks() const { return unexpected_host_acks_; }
@@ -97,10 +99,11 @@ class DecodeMode {
   uint32_t read_count_ = 0;
   bool awaiting_ack_ = false;
   bool withhold_cts_ = false;
-  bool awaiting_recorded_ = false;  // the awaiting read is the last record
+  // The awaiting read's number in the record.
+  uint64_t awaiting_record_ = 0;
   uint32_t host_acks_ = 0;
   uint32_t unexpected_host_acks_ = 0;
-  std::vector<DecodeRead> reads_;
+  sim::RecentRecords<DecodeRead> reads_;
 };
 
 }  // namespace vyn::engine

@@ -145,14 +145,11 @@ void ScanEngine::SetFaults(const EngineFaults& faults) {
 EngineCounts ScanEngine::counts() const {
   EngineCounts counts = counts_;
   counts.abandoned = assembler_.abandoned();
+  counts.unrecorded = received_.dropped() + replies_.dropped();
   return counts;
 }
 
-uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const {
-  return static_cast<uint32_t>(std::count_if(
-      received_.begin(), received_.end(),
-      [opcode](const ReceivedPacket& p) { return p.checksum_ok && p.bytes[kOpcodeAt] == opcode; }));
-}
+uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const { return good_by_opcode_[opcode]; }
 
 // ---- Download mode ----
 
@@ -183,7 +180,8 @@ void ScanEngine::AdoptImageRevision() {
 
 void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
   const bool ok = ChecksumMatches(whole);
-  Record(received_, {wire_.NowNs(), baud_, whole, ok});
+  received_.Add({wire_.NowNs(), baud_, whole, ok});
+  if (ok) ++good_by_opcode_[whole[kOpcodeAt]];
   ++counts_.packets;
   if (!ok) {
     ++counts_.bad_checksums;
@@ -287,15 +285,6 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
   return text;
 }
 
-template <typename Entry>
-void ScanEngine::Record(std::vector<Entry>& record, Entry entry) {
-  if (record.size() < kRecordLimit) {
-    record.push_back(std::move(entry));
-  } else {
-    ++counts_.unrecorded;
-  }
-}
-
 void ScanEngine::UpdateServiceModes() {
   const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
   scan_test_.Update(held_, scanning);
@@ -326,7 +315,7 @@ void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_
 
 void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
   Put(whole);
-  Record(replies_, {wire_.NowNs(), baud_, whole});
+  replies_.Add({wire_.NowNs(), baud_, whole});
   ++counts_.replies;
 }
 

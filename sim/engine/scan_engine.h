@@ -31,6 +31,7 @@
 // Single-threaded: the owner calls it from one thread, or under one lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -78,10 +79,6 @@ struct SentReply {
   std::vector<uint8_t> bytes;  // checksum included
 };
 
-// The records keep at most this many entries each, so that an engine that
-// runs for days stays bounded; the counts go on counting.
-inline constexpr size_t kRecordLimit = 100000;
-
 struct EngineCounts {
   uint32_t power_ons = 0;
   uint32_t packets = 0;        // whole packets received, good or bad
@@ -90,7 +87,7 @@ struct EngineCounts {
   uint32_t stray_bytes = 0;    // bytes that could not start a packet
   uint32_t replies = 0;
   uint32_t trigger_pulls = 0;  // pulls while powered
-  uint32_t unrecorded = 0;     // packets and replies beyond kRecordLimit
+  uint64_t unrecorded = 0;     // packets and replies let go by the records
 };
 
 class ScanEngine : private ModeHost {
@@ -133,8 +130,9 @@ class ScanEngine : private ModeHost {
   const CalibrationMode& calibration() const { return calibration_; }
 
   // Every whole packet received, good or bad, and every reply, in order.
-  const std::vector<ReceivedPacket>& received() const { return received_; }
-  const std::vector<SentReply>& replies() const { return replies_; }
+  // The recent ones only, unless the scenario's record limit is 0.
+  const std::vector<ReceivedPacket>& received() const { return received_.entries(); }
+  const std::vector<SentReply>& replies() const { return replies_.entries(); }
   EngineCounts counts() const;
   // Packets with a good checksum and this opcode.
   uint32_t ReceivedWithOpcode(uint8_t opcode) const;
@@ -188,8 +186,6 @@ class ScanEngine : private ModeHost {
   void ChangeSpeedWhenSent(uint32_t baud);
   void ChangeSpeed(uint32_t baud);
   void UpdateCts();
-  template <typename Entry>
-  void Record(std::vector<Entry>& record, Entry entry);
 
   // Tells the service modes what changed: held parameters, trigger, power.
   void UpdateServiceModes();
@@ -216,7 +212,7 @@ class ScanEngine : private ModeHost {
   PacketAssembler assembler_;
   DownloadMode download_;
   HeldParameters held_;
-  DecodeMode decode_;
+  DecodeMode decode_{scenario_.record_limit};
   uint64_t scan_timer_ = 0;
   // A speed change that waits for the reply of the packet being handled.
   uint32_t speed_after_reply_ = 0;
@@ -229,9 +225,10 @@ class ScanEngine : private ModeHost {
   uint32_t parameter_sends_since_faults_ = 0;
   uint32_t packets_since_faults_ = 0;
 
-  std::vector<ReceivedPacket> received_;
-  std::vector<SentReply> replies_;
+  sim::RecentRecords<ReceivedPacket> received_{scenario_.record_limit};
+  sim::RecentRecords<SentReply> replies_{scenario_.record_limit};
   EngineCounts counts_;
+  std::array<uint32_t, 256> good_by_opcode_{};
 
   uint64_t next_token_ = 1;
   std::map<uint64_t, EngineWire::TimerId> timers_;  // token -> wire id
