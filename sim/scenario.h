@@ -32,6 +32,9 @@ struct Scenario {
   // everything, as tests that inspect a whole run want. Bounded by default,
   // so that a caller that runs for days does not grow.
   size_t record_limit = kRecentRecords;
+  // When set, a line trace of the whole run is written to this file
+  // (vcd_trace.h).
+  std::string trace_file;
   // The scan engine at the far end of "COM3:".
   engine::EngineScenario engine;
   // The EEPROM access library and its contents.

@@ -38,6 +38,7 @@ class Terminal::Call {
  public:
   explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {}
   ~Call() {
+    if (t_.trace_ != nullptr) t_.TraceEngineMode();
     lock_.unlock();
     t_.NotifyChanged();
   }
@@ -416,9 +417,52 @@ Terminal::Terminal(const Scenario& scenario)
   backend_.libraries = &a.libraries;
   backend_.io = &a.io;
   backend_.devices = &a.devices;
+  if (!scenario.trace_file.empty()) {
+    std::string error;
+    if (!StartTrace(scenario.trace_file, &error))
+      std::fprintf(stderr, "vynhw: trace %s\n", error.c_str());
+  }
+}
+
+bool Terminal::StartTrace(const std::string& path, std::string* error) {
+  auto lock = Lock();
+  StopTrace();
+  trace_ = VcdTrace::Create(path, error);
+  if (trace_ == nullptr) return false;
+  const uint64_t now = clock_.now_ns();
+  for (const auto& [line, signal] : {std::pair{BoardLine::kEnginePower, TraceSignal::kEnginePower},
+                                     std::pair{BoardLine::kEngineLineA, TraceSignal::kEngineLineA},
+                                     std::pair{BoardLine::kEngineLineB, TraceSignal::kEngineLineB},
+                                     std::pair{BoardLine::kTrigger, TraceSignal::kTrigger}}) {
+    trace_->SetLevel(signal, board_.LineHigh(line), now);
+  }
+  trace_->SetLevel(TraceSignal::kRts, line_.rts(), now);
+  trace_->SetLevel(TraceSignal::kCts, line_.cts(), now);
+  trace_->SetLevel(TraceSignal::kTxd, true, now);
+  trace_->SetLevel(TraceSignal::kRxd, true, now);
+  TraceEngineMode();
+  line_.SetProbe(trace_.get());
+  board_.SetProbe(trace_.get());
+  clock_.SetAfterEvent({[](void* t) { static_cast<Terminal*>(t)->TraceEngineMode(); }, this});
+  return true;
+}
+
+void Terminal::StopTrace() {
+  auto lock = Lock();
+  if (trace_ == nullptr) return;
+  line_.SetProbe(nullptr);
+  board_.SetProbe(nullptr);
+  clock_.SetAfterEvent({nullptr, nullptr});
+  trace_.reset();
+}
+
+void Terminal::TraceEngineMode() {
+  if (trace_ != nullptr)
+    trace_->SetText(TraceSignal::kEngineMode, engine().ModeName(), clock_.now_ns());
 }
 
 Terminal::~Terminal() {
+  StopTrace();
   if (platform::Installed() == &backend_) platform::Install(nullptr);
 }
 
@@ -427,6 +471,7 @@ Terminal::Call Terminal::BeginCall() { return Call(*this); }
 void Terminal::RecordDebugLine(const char* text) {
   auto call = BeginCall();
   debug_lines_.Add(text);
+  if (trace_ != nullptr) trace_->SetText(TraceSignal::kDebug, text, clock_.now_ns());
   if (scenario_.echo_debug) std::fputs(text, stderr);
 }
 

@@ -26,6 +26,7 @@
 #include "serial_line.h"
 #include "sim_files.h"
 #include "sim_registry.h"
+#include "vcd_trace.h"
 #include "virtual_clock.h"
 #include "window_system.h"
 
@@ -69,6 +70,13 @@ class Terminal {
   void DetachEngine() { engine_port_->Detach(); }
   void AttachEngine() { engine_port_->Attach(); }
 
+  // Writes a line trace of what happens from now on to `path` (replacing a
+  // trace already running); false with `error` set when it cannot.
+  bool StartTrace(const std::string& path, std::string* error);
+  // Ends the trace, writing out what is pending.
+  void StopTrace();
+  bool tracing() const { return trace_ != nullptr; }
+
   uint64_t now_ns() const;
   // Every line the driver printed on the debugger output, in order.
   std::vector<std::string> debug_lines() const;
@@ -91,6 +99,8 @@ class Terminal {
 
  private:
   struct Adapters;
+  // The engine's mode, for the trace, after each event and call.
+  void TraceEngineMode();
 
   Scenario scenario_;
   mutable std::recursive_mutex mutex_;
@@ -107,6 +117,7 @@ class Terminal {
   // After the devices it is wired to, so that it goes first.
   std::unique_ptr<EnginePort> engine_port_;
   std::unique_ptr<Adapters> adapters_;
+  std::unique_ptr<VcdTrace> trace_;
   platform::Backend backend_;
 };
 

@@ -142,6 +142,18 @@ void ScanEngine::SetFaults(const EngineFaults& faults) {
   UpdateServiceModes();
 }
 
+const char* ScanEngine::ModeName() const {
+  static constexpr const char* kDownloadPhases[] = {"idle", "prepared", "ready", "receiving",
+                                                    "received"};
+  if (!powered_) return "off";
+  if (download_.phase() != DownloadPhase::kNormal) {
+    return kDownloadPhases[static_cast<size_t>(download_.phase())];
+  }
+  if (scan_test_.active()) return "scan_test";
+  if (calibration_.active()) return "calibration";
+  return trigger_pulled_ ? "scanning" : "idle";
+}
+
 EngineCounts ScanEngine::counts() const {
   EngineCounts counts = counts_;
   counts.abandoned = assembler_.abandoned();

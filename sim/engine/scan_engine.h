@@ -141,6 +141,11 @@ class ScanEngine : private ModeHost {
   const DecodeMode& decode_mode() const { return decode_; }
   // Download mode: its phase, the image it received, what it was sent.
   const DownloadMode& download() const { return download_; }
+  // What the engine is doing, in a word for traces: "off", "idle",
+  // "scanning", "scan_test", "calibration", or the download phase
+  // ("prepared", "ready", "receiving", "received").
+  const char* ModeName() const;
+
   // The revision the engine reports now (a downloaded image may change it).
   const std::string& revision() const { return scenario_.revision; }
 
