@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "platform/std_threads.h"
 #include "sim/scenario_file.h"
+#include "sim/simulator_scope.h"
 
 namespace vyn::sim {
 
@@ -47,6 +48,7 @@ class Terminal::Call {
 
  private:
   Terminal& t_;
+  SimulatorScope scope_;
   std::unique_lock<std::recursive_mutex> lock_;
 };
 
