@@ -183,8 +183,8 @@ void ScanEngine::PerformDownloadStep(const DownloadMode::Step& step) {
 }
 
 void ScanEngine::AdoptImageRevision() {
-  if (std::optional<std::string> text = DownloadMode::RevisionInImage(download_.image())) {
-    scenario_.revision = std::move(*text);
+  if (const std::optional<std::string>& text = download_.image_revision()) {
+    scenario_.revision = *text;
   }
 }
 

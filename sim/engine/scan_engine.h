@@ -215,7 +215,7 @@ class ScanEngine : private ModeHost {
   uint32_t baud_ = kEngineBaud9600;
 
   PacketAssembler assembler_;
-  DownloadMode download_;
+  DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
   HeldParameters held_;
   DecodeMode decode_{scenario_.record_limit};
   uint64_t scan_timer_ = 0;
