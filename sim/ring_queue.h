@@ -15,6 +15,7 @@ class RingQueue {
   T& front() { return slots_[head_]; }
   const T& front() const { return slots_[head_]; }
   T& back() { return slots_[Index(size_ - 1)]; }
+  const T& operator[](size_t i) const { return slots_[Index(i)]; }
 
   void push_back(const T& value) {
     if (size_ == slots_.size()) Grow();

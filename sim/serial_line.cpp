@@ -22,6 +22,7 @@ void SerialLine::AttachPeer(SerialPeer* peer) {
 
 bool SerialLine::Open() {
   if (open_) return false;
+  Settle();
   open_ = true;
   receive_.clear();
   SetRts(true);
@@ -30,6 +31,7 @@ bool SerialLine::Open() {
 
 void SerialLine::Close() {
   if (!open_) return;
+  Settle();
   SetRts(false);
   open_ = false;
   receive_.clear();
@@ -78,6 +80,15 @@ void SerialLine::Lane::OnArrival(void* context) {
 }
 
 void SerialLine::Arrive(Lane& lane) {
+  if (lane.direction == Direction::kPeerToHost) {
+    Settle();
+    // The rest of the run is settled at its end, unless the port looks first.
+    if (!lane.in_flight.empty()) {
+      const InFlight& last = lane.in_flight.back();
+      clock_.ScheduleReserved(last.end_ns, last.sequence, {Lane::OnArrival, &lane});
+    }
+    return;
+  }
   const InFlight byte = lane.in_flight.front();
   lane.in_flight.pop_front();
   if (!lane.in_flight.empty()) {
@@ -85,6 +96,34 @@ void SerialLine::Arrive(Lane& lane) {
     clock_.ScheduleReserved(next.end_ns, next.sequence, {Lane::OnArrival, &lane});
   }
   Deliver(byte, lane.direction);
+}
+
+void SerialLine::Settle() {
+  RingQueue<InFlight>& in_flight = to_host_.in_flight;
+  while (!in_flight.empty() && in_flight.front().end_ns <= clock_.now_ns()) {
+    const InFlight byte = in_flight.front();
+    in_flight.pop_front();
+    Deliver(byte, Direction::kPeerToHost);
+  }
+}
+
+uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_interval,
+                              uint64_t interval_ns, bool after_first_byte) const {
+  const RingQueue<InFlight>& in_flight = to_host_.in_flight;
+  uint64_t previous = last_arrival_ns_;
+  uint32_t coming = 0;
+  for (size_t i = 0; i < in_flight.size(); ++i) {
+    const InFlight& byte = in_flight[i];
+    if (byte.baud != settings_.baud_rate) continue;  // lost, not an arrival
+    uint64_t limit = deadline;
+    if (has_interval && (after_first_byte || coming > 0)) {
+      limit = std::min(limit, previous + interval_ns);
+    }
+    if (byte.end_ns > limit) return limit;
+    previous = byte.end_ns;
+    if (++coming == wanted) return byte.end_ns;
+  }
+  return coming > 0 ? previous : deadline;
 }
 
 void SerialLine::Deliver(const InFlight& byte, Direction direction) {
@@ -105,6 +144,7 @@ void SerialLine::Deliver(const InFlight& byte, Direction direction) {
   }
   mark_delivered();
   receive_.push_back(byte.value);
+  last_arrival_ns_ = byte.end_ns;
 }
 
 uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
@@ -121,6 +161,7 @@ uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
   if (t.read_interval_ms == kNoWaitInterval && t.read_total_multiplier_ms == 0 &&
       t.read_total_constant_ms == 0) {
     clock_.RunDue();
+    Settle();
     take_available();
     return got;
   }
@@ -131,17 +172,27 @@ uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
   const uint64_t total_deadline = total_ms == 0 ? kForever : start + total_ms * kNsPerMs;
   const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
 
+  const uint64_t interval_ns = has_interval ? t.read_interval_ms * kNsPerMs : 0;
   clock_.RunDue();
   while (true) {
+    Settle();
     take_available();
     if (got == count || !open_) return got;
     uint64_t deadline = total_deadline;
     if (has_interval && got > 0) {
       // The interval counts from the later of the read's start and the last
       // byte's arrival.
-      deadline = std::min(deadline, clock_.now_ns() + t.read_interval_ms * kNsPerMs);
+      deadline = std::min(deadline, std::max(start, last_arrival_ns_) + interval_ns);
     }
-    if (!clock_.AdvanceUntil(deadline, [this] { return !receive_.empty() || !open_; })) {
+    if (deadline != kForever && clock_.now_ns() >= deadline) return got;
+    const uint64_t look = NextLook(count - got, deadline, has_interval, interval_ns, got > 0);
+    const bool arrived = clock_.AdvanceUntil(look, [this] {
+      Settle();
+      return !receive_.empty() || !open_;
+    });
+    if (!arrived && look == deadline) {
+      Settle();
+      take_available();
       return got;
     }
   }

@@ -21,8 +21,11 @@
 //
 // What crosses the line is recorded with its time, for tests (the recent
 // part, or all of it when the record limit is 0), and told as it happens to
-// a probe, for traces. Bytes in flight wait in one queue per direction with
-// one clock event for the first of each, so a byte costs no allocation.
+// a probe, for traces. Bytes in flight wait in one queue per direction, so a
+// byte costs no allocation. Bytes to the peer arrive one event each, as the
+// peer acts on every byte; bytes to the port arrive in runs: they are moved
+// to the receive buffer, each as at its own arrival time, whenever the port
+// is used, and at the end of each run.
 // Not thread-safe on its own: the terminal holds its lock around every use.
 #pragma once
 
@@ -94,10 +97,16 @@ class SerialLine {
   void Close();
   bool is_open() const { return open_; }
   const platform::SerialSettings& settings() const { return settings_; }
-  void SetSettings(const platform::SerialSettings& settings) { settings_ = settings; }
+  void SetSettings(const platform::SerialSettings& settings) {
+    Settle();
+    settings_ = settings;
+  }
   const platform::SerialTimeouts& timeouts() const { return timeouts_; }
   void SetTimeouts(const platform::SerialTimeouts& timeouts) { timeouts_ = timeouts; }
-  void PurgeReceive() { receive_.clear(); }
+  void PurgeReceive() {
+    Settle();
+    receive_.clear();
+  }
   void SetRts(bool on);
   bool rts() const { return rts_; }
   bool cts() const { return cts_; }
@@ -105,7 +114,10 @@ class SerialLine {
   uint32_t Read(uint8_t* buffer, uint32_t count);
   // Returns the count handed to the transmit buffer (fewer on a time-out).
   uint32_t Write(const uint8_t* bytes, uint32_t count);
-  size_t receive_pending() const { return receive_.size(); }
+  size_t receive_pending() {
+    Settle();
+    return receive_.size();
+  }
 
   // ---- The peer end ----
   // Gives the line to `peer` (not owned; nullptr frees it). The peer that had
@@ -157,6 +169,13 @@ class SerialLine {
 
   uint64_t Transmit(Direction direction, uint8_t value, uint32_t baud, uint64_t free_ns);
   void Arrive(Lane& lane);
+  // Delivers the bytes to the port whose stop bit has ended by now.
+  void Settle();
+  // When a read that still wants `wanted` bytes should look again: when the
+  // one that completes it arrives, when the gap before a byte outlasts the
+  // interval, or at the last byte on its way.
+  uint64_t NextLook(uint32_t wanted, uint64_t deadline, bool has_interval, uint64_t interval_ns,
+                    bool after_first_byte) const;
   void Deliver(const InFlight& byte, Direction direction);
   void ChangeModemLine(ModemLine line, bool on);
   Lane& LaneOf(Direction direction) {
@@ -179,6 +198,7 @@ class SerialLine {
   Lane to_host_{{}, this, Direction::kPeerToHost};
 
   RingQueue<uint8_t> receive_;
+  uint64_t last_arrival_ns_ = 0;  // of the last byte put in the receive buffer
   uint32_t dropped_on_overflow_ = 0;
 
   RecentRecords<WireByte> wire_;
