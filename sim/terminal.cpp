@@ -37,7 +37,9 @@ bool Fail(uint32_t error) {
 // A held lock that wakes WaitUntil when the call is over.
 class Terminal::Call {
  public:
-  explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {}
+  explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {
+    if (t_.trace_ != nullptr) t_.TraceEventRecords();
+  }
   ~Call() {
     if (t_.trace_ != nullptr) t_.TraceEngineMode();
     lock_.unlock();
@@ -426,6 +428,20 @@ Terminal::Terminal(const Scenario& scenario)
   }
 }
 
+namespace {
+
+// The event ring as the driver lays it out in the event log window.
+constexpr uint32_t kEventRingOffset = 0x4000;
+constexpr uint32_t kEventRecordWords = 8;
+constexpr uint32_t kLastEventSlot = 255;
+
+const uint32_t* EventSlot(const uint8_t* window, uint32_t slot) {
+  return reinterpret_cast<const uint32_t*>(window + kEventRingOffset +
+                                           slot * kEventRecordWords * sizeof(uint32_t));
+}
+
+}  // namespace
+
 bool Terminal::StartTrace(const std::string& path, std::string* error) {
   auto lock = Lock();
   StopTrace();
@@ -443,15 +459,31 @@ bool Terminal::StartTrace(const std::string& path, std::string* error) {
   trace_->SetLevel(TraceSignal::kTxd, true, now);
   trace_->SetLevel(TraceSignal::kRxd, true, now);
   TraceEngineMode();
+  const uint8_t* events = board_.Memory(kEventLogRamBase);
+  traced_event_slot_ = events == nullptr ? 0 : EventSlot(events, 0)[0];
   line_.SetProbe(trace_.get());
   board_.SetProbe(trace_.get());
   clock_.SetAfterEvent({[](void* t) { static_cast<Terminal*>(t)->TraceEngineMode(); }, this});
   return true;
 }
 
+void Terminal::TraceEventRecords() {
+  const uint8_t* window = board_.Memory(kEventLogRamBase);
+  if (window == nullptr) return;
+  const uint32_t last = EventSlot(window, 0)[0];
+  if (last == 0 || last > kLastEventSlot) return;
+  while (traced_event_slot_ != last) {
+    traced_event_slot_ = traced_event_slot_ >= kLastEventSlot ? 1 : traced_event_slot_ + 1;
+    uint32_t words[kEventRecordWords];
+    std::memcpy(words, EventSlot(window, traced_event_slot_), sizeof words);
+    trace_->OnEventRecord(words, clock_.now_ns());
+  }
+}
+
 void Terminal::StopTrace() {
   auto lock = Lock();
   if (trace_ == nullptr) return;
+  TraceEventRecords();
   line_.SetProbe(nullptr);
   board_.SetProbe(nullptr);
   clock_.SetAfterEvent({nullptr, nullptr});

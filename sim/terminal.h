@@ -101,6 +101,10 @@ class Terminal {
   struct Adapters;
   // The engine's mode, for the trace, after each event and call.
   void TraceEngineMode();
+  // The event records the driver wrote since the last look, for the trace:
+  // the driver writes them between platform calls, so the time of the next
+  // call is theirs.
+  void TraceEventRecords();
 
   Scenario scenario_;
   mutable std::recursive_mutex mutex_;
@@ -118,6 +122,7 @@ class Terminal {
   std::unique_ptr<EnginePort> engine_port_;
   std::unique_ptr<Adapters> adapters_;
   std::unique_ptr<VcdTrace> trace_;
+  uint32_t traced_event_slot_ = 0;
   platform::Backend backend_;
 };
 

@@ -20,9 +20,11 @@ struct SignalSpec {
 
 // In TraceSignal order; a signal's identifier in the file is '!' + its index.
 constexpr SignalSpec kSignalSpecs[kSignals] = {
-    {"engine_power", false}, {"engine_line_a", false}, {"engine_line_b", false}, {"trigger", false},
-    {"rts", false},          {"cts", false},           {"txd", false},           {"rxd", false},
-    {"engine_mode", true},   {"register_write", true}, {"debug", true},
+    {"engine_power", false}, {"engine_line_a", false}, {"engine_line_b", false},
+    {"trigger", false},      {"rts", false},           {"cts", false},
+    {"txd", false},          {"rxd", false},           {"engine_mode", true},
+    {"txd_byte", true},      {"rxd_byte", true},       {"register_write", true},
+    {"event", true},         {"debug", true},
 };
 
 char Id(TraceSignal signal) { return static_cast<char>('!' + static_cast<int>(signal)); }
@@ -130,6 +132,12 @@ void VcdTrace::DrawNextEdge(Uart& uart) {
   const PendingByte byte = uart.bytes.front();
   const uint64_t time_ns = NextEdge(uart);
   const bool high = BitLevel(byte.value, uart.next_bit);
+  if (uart.next_bit == 0) {
+    char value[24];
+    std::snprintf(value, sizeof value, "%02X@%" PRIu32, byte.value, byte.baud);
+    Stamp(time_ns);
+    std::fprintf(file_, "s%s %c\n", value, Id(uart.value_signal));
+  }
   if (++uart.next_bit == kBitsPerByte) {
     uart.next_bit = 0;
     uart.bytes.pop_front();
@@ -154,7 +162,7 @@ void VcdTrace::AdvanceTo(uint64_t time_ns) {
 
 void VcdTrace::OnWireByte(Direction direction, uint8_t value, uint32_t baud, uint64_t start_ns) {
   Uart& uart = direction == Direction::kHostToPeer ? txd_ : rxd_;
-  uart.bytes.push_back({start_ns, SerialLine::ByteTimeNs(baud), value});
+  uart.bytes.push_back({start_ns, SerialLine::ByteTimeNs(baud), baud, value});
 }
 
 void VcdTrace::OnModemLine(ModemLine line, bool on, uint64_t time_ns) {
@@ -163,6 +171,15 @@ void VcdTrace::OnModemLine(ModemLine line, bool on, uint64_t time_ns) {
 
 void VcdTrace::OnRegisterWrite(const RegisterAccess& write) {
   SetText(TraceSignal::kRegisterWrite, DescribeRegisterWrite(write), write.time_ns);
+}
+
+void VcdTrace::OnEventRecord(const uint32_t (&words)[8], uint64_t time_ns) {
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "%" PRIu32 ",%" PRIX32 ",%" PRIX32 ",%" PRIX32 ",%" PRIX32 ",%" PRIX32 ",%" PRIX32
+                ",%" PRIX32,
+                words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7]);
+  SetText(TraceSignal::kEvent, text, time_ns);
 }
 
 void VcdTrace::OnBoardLine(BoardLine line, bool high, uint64_t time_ns) {

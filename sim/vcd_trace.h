@@ -1,8 +1,9 @@
 // A Value Change Dump of the simulated terminal, as a logic analyser on its
 // pins would record it: the engine's power, control and trigger lines, RTS
 // and CTS, TXD and RXD as UART waveforms (start bit, 8 data bits LSB first,
-// stop bit, idle high) at each byte's speed, and as string signals the
-// engine model's mode, each register write by name and each debugger line.
+// stop bit, idle high) at each byte's speed, and as string signals each
+// byte's value ("C6@9600", at its start bit), the engine model's mode, each
+// register write by name, each event record and each debugger line.
 // Streamed: a byte's bit edges wait only until time passes them, so a run of
 // any length costs a few kilobytes. GTKWave, PulseView and sigrok-cli read
 // it (docs/traces.md).
@@ -32,7 +33,10 @@ enum class TraceSignal : uint8_t {
   kTxd,
   kRxd,
   kEngineMode,
+  kTxdByte,
+  kRxdByte,
   kRegisterWrite,
+  kEvent,
   kDebug,
   kCount,
 };
@@ -55,6 +59,8 @@ class VcdTrace final : public LineProbe, public BoardProbe {
   void SetText(TraceSignal signal, const std::string& text, uint64_t time_ns);
   // Writes every bit edge up to `time_ns`.
   void AdvanceTo(uint64_t time_ns);
+  // An event record the driver wrote: its code and seven arguments.
+  void OnEventRecord(const uint32_t (&words)[8], uint64_t time_ns);
 
   // LineProbe
   void OnWireByte(Direction direction, uint8_t value, uint32_t baud, uint64_t start_ns) override;
@@ -67,11 +73,13 @@ class VcdTrace final : public LineProbe, public BoardProbe {
   struct PendingByte {
     uint64_t start_ns;
     uint64_t byte_ns;
+    uint32_t baud;
     uint8_t value;
   };
   // One UART direction: its bytes still to be drawn, and how far the first is.
   struct Uart {
     TraceSignal signal;
+    TraceSignal value_signal;
     RingQueue<PendingByte> bytes;
     uint32_t next_bit = 0;
   };
@@ -88,8 +96,8 @@ class VcdTrace final : public LineProbe, public BoardProbe {
   uint64_t last_ns_ = 0;
   char levels_[static_cast<size_t>(TraceSignal::kCount)];
   std::string mode_;
-  Uart txd_{TraceSignal::kTxd, {}, 0};
-  Uart rxd_{TraceSignal::kRxd, {}, 0};
+  Uart txd_{TraceSignal::kTxd, TraceSignal::kTxdByte, {}, 0};
+  Uart rxd_{TraceSignal::kRxd, TraceSignal::kRxdByte, {}, 0};
 };
 
 }  // namespace vyn::sim
