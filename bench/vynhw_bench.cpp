@@ -175,7 +175,8 @@ void DownloadRow(uint32_t kib) {
 }
 
 void AllocationRows() {
-  constexpr uint32_t kWarmUp = 100;
+  // Past the point where the bounded records start reusing their entries.
+  constexpr uint32_t kWarmUp = 5000;
   constexpr uint32_t kMeasured = 1000;
   Session session(BarcodeScenario(false));
   RunReads(kWarmUp);

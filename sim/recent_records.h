@@ -21,12 +21,19 @@ class RecentRecords {
   explicit RecentRecords(size_t limit = kRecentRecords) : limit_(limit) {}
 
   void set_limit(size_t limit) { limit_ = limit; }
-  void Add(T entry) {
-    if (limit_ != 0 && entries_.size() >= 2 * limit_) {
-      entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(limit_));
-      dropped_ += limit_;
+  void Add(T entry) { AddSlot() = std::move(entry); }
+  // A new entry, newest last, for the caller to fill in: once the record
+  // has let old entries go it is one of those, so that the buffers inside
+  // it are used again rather than allocated.
+  T& AddSlot() {
+    Trim();
+    if (spare_.empty()) {
+      entries_.emplace_back();
+    } else {
+      entries_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
     }
-    entries_.push_back(std::move(entry));
+    return entries_.back();
   }
   // The entry with this number (counted from the first ever added), if kept.
   T* Find(uint64_t number) {
@@ -42,7 +49,16 @@ class RecentRecords {
   }
 
  private:
+  void Trim() {
+    if (limit_ == 0 || entries_.size() < 2 * limit_) return;
+    spare_.clear();
+    for (size_t i = 0; i < limit_; ++i) spare_.push_back(std::move(entries_[i]));
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(limit_));
+    dropped_ += limit_;
+  }
+
   size_t limit_;
+  std::vector<T> spare_;  // entries let go, whose buffers AddSlot reuses
   uint64_t dropped_ = 0;
   std::vector<T> entries_;
 };

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine_parameters.h"
@@ -73,8 +74,9 @@ class DecodeMode {
 
   // Ends one scan: takes the next barcode, applies the held parameters and
   // the faults, records the read and returns what to send (empty: nothing).
-  std::vector<uint8_t> Read(const EngineScenario& scenario, const HeldParameters& held,
-                            uint64_t now_ns);
+  // The bytes stay valid until the next read.
+  const std::vector<uint8_t>& Read(const EngineScenario& scenario, const HeldParameters& held,
+                                   uint64_t now_ns);
   // An acknowledgement arrived.
   void TakeHostAck(uint64_t now_ns);
   // Whether CTS stays down: a read waits for its acknowledgement under the
@@ -104,6 +106,7 @@ class DecodeMode {
   uint32_t host_acks_ = 0;
   uint32_t unexpected_host_acks_ = 0;
   sim::RecentRecords<DecodeRead> reads_;
+  std::string data_;  // the barcode being read, as sent
 };
 
 }  // namespace vyn::engine

@@ -192,7 +192,11 @@ void ScanEngine::AdoptImageRevision() {
 
 void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
   const bool ok = ChecksumMatches(whole);
-  received_.Add({wire_.NowNs(), baud_, whole, ok});
+  ReceivedPacket& record = received_.AddSlot();
+  record.time_ns = wire_.NowNs();
+  record.baud = baud_;
+  record.bytes.assign(whole.begin(), whole.end());
+  record.checksum_ok = ok;
   if (ok) ++good_by_opcode_[whole[kOpcodeAt]];
   ++counts_.packets;
   if (!ok) {
@@ -200,7 +204,8 @@ void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
     return;
   }
   if (scenario_.faults.silent) return;
-  HandlePacket(std::vector<uint8_t>(whole.begin(), whole.end() - kFrameChecksumBytes));
+  handled_.assign(whole.begin(), whole.end() - kFrameChecksumBytes);
+  HandlePacket(handled_);
 }
 
 void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
@@ -327,7 +332,10 @@ void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_
 
 void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
   Put(whole);
-  replies_.Add({wire_.NowNs(), baud_, whole});
+  SentReply& record = replies_.AddSlot();
+  record.time_ns = wire_.NowNs();
+  record.baud = baud_;
+  record.bytes.assign(whole.begin(), whole.end());
   ++counts_.replies;
 }
 
@@ -372,24 +380,42 @@ void ScanEngine::UpdateCts() {
 
 // ---- Timers ----
 
+// The wire holds only the token; the action waits in the engine's own list,
+// whose room is kept, so a timer costs the wire no allocation.
 uint64_t ScanEngine::After(uint64_t delay_ns, std::function<void()> action) {
   const uint64_t token = next_token_++;
-  timers_[token] = wire_.Schedule(delay_ns, [this, token, action = std::move(action)] {
-    timers_.erase(token);
-    action();
-  });
+  const EngineWire::TimerId id = wire_.Schedule(delay_ns, [this, token] { RunTimer(token); });
+  timers_.push_back({token, id, std::move(action)});
   return token;
 }
 
+std::vector<ScanEngine::Timer>::iterator ScanEngine::FindTimer(uint64_t token) {
+  return std::find_if(timers_.begin(), timers_.end(),
+                      [token](const Timer& timer) { return timer.token == token; });
+}
+
+void ScanEngine::RemoveTimer(std::vector<Timer>::iterator timer) {
+  if (timer != timers_.end() - 1) *timer = std::move(timers_.back());
+  timers_.pop_back();
+}
+
+void ScanEngine::RunTimer(uint64_t token) {
+  auto timer = FindTimer(token);
+  if (timer == timers_.end()) return;
+  std::function<void()> action = std::move(timer->action);
+  RemoveTimer(timer);
+  action();
+}
+
 void ScanEngine::CancelTimer(uint64_t token) {
-  auto it = timers_.find(token);
-  if (it == timers_.end()) return;
-  wire_.Cancel(it->second);
-  timers_.erase(it);
+  auto timer = FindTimer(token);
+  if (timer == timers_.end()) return;
+  wire_.Cancel(timer->id);
+  RemoveTimer(timer);
 }
 
 void ScanEngine::CancelTimers() {
-  for (const auto& [token, id] : timers_) wire_.Cancel(id);
+  for (const Timer& timer : timers_) wire_.Cancel(timer.id);
   timers_.clear();
 }
 

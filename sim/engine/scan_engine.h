@@ -34,7 +34,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +48,7 @@
 #include "engine_scenario.h"
 #include "engine_wire.h"
 #include "scan_test_mode.h"
+#include "sim/ring_queue.h"
 
 namespace vyn::engine {
 
@@ -201,7 +201,15 @@ class ScanEngine : private ModeHost {
   void StopModeTimer(uint64_t token) override { CancelTimer(token); }
   void SendOwnPacket(const std::vector<uint8_t>& packet) override { Reply(packet); }
 
+  struct Timer {
+    uint64_t token;
+    EngineWire::TimerId id;
+    std::function<void()> action;
+  };
   uint64_t After(uint64_t delay_ns, std::function<void()> action);
+  std::vector<Timer>::iterator FindTimer(uint64_t token);
+  void RemoveTimer(std::vector<Timer>::iterator timer);
+  void RunTimer(uint64_t token);
   void CancelTimer(uint64_t token);
   void CancelTimers();
 
@@ -215,6 +223,10 @@ class ScanEngine : private ModeHost {
   uint32_t baud_ = kEngineBaud9600;
 
   PacketAssembler assembler_;
+  // The packet being handled, without its checksum.
+  std::vector<uint8_t> handled_;
+  // Decode packets waiting for the replies before them to leave, oldest first.
+  sim::RingQueue<std::vector<uint8_t>> decode_packets_;
   DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
   HeldParameters held_;
   DecodeMode decode_{scenario_.record_limit};
@@ -236,7 +248,7 @@ class ScanEngine : private ModeHost {
   std::array<uint32_t, 256> good_by_opcode_{};
 
   uint64_t next_token_ = 1;
-  std::map<uint64_t, EngineWire::TimerId> timers_;  // token -> wire id
+  std::vector<Timer> timers_;  // pending, in no order
 
   // After the scenario they read from.
   ScanTestMode scan_test_{*this, scenario_.scan_test};
