@@ -22,6 +22,7 @@
 #include "protocol/packet.h"
 #include "sim/terminal.h"
 #include "support/allocation_counter.h"
+#include "support/caller_read.h"
 #include "wire_account.h"
 
 namespace vyn::bench {
@@ -68,19 +69,7 @@ struct Session {
   int32_t init_result;
 };
 
-__attribute__((noinline)) bool ReadOnce() {
-  uint8_t data[LscDecodeBufferSize];
-  uint16_t length = 0;
-  uint32_t symbology = 0;
-  LSCHwStartScan();
-  int32_t result = LscResultCommFailed;
-  for (int poll = 0; poll < 40 && result != LscResultSuccess; ++poll) {
-    result = LSCHwGetDecodeResult(data, &length, &symbology);
-    if (result != LscResultSuccess) os::Sleep(50);
-  }
-  LSCHwStopScan();
-  return result == LscResultSuccess;
-}
+__attribute__((noinline)) bool ReadOnce() { return test::CallerRead() == LscResultSuccess; }
 
 __attribute__((noinline)) uint32_t RunReads(uint32_t count) {
   uint32_t delivered = 0;
@@ -92,8 +81,7 @@ __attribute__((noinline)) uint32_t RunReads(uint32_t count) {
 // next configuration upload sends exactly those in its batch.
 std::vector<std::vector<uint8_t>> MarkNormalCommandsChanged(uint32_t count) {
   std::vector<std::vector<uint8_t>> packets;
-  for (uint32_t i = 0; i < CountTemplates(DefaultCommandTemplates) && packets.size() < count;
-       ++i) {
+  for (uint32_t i = 0; i < CountTemplates(DefaultCommandTemplates) && packets.size() < count; ++i) {
     MdlCommandEntry& entry = g_state.CommandTable.Entry[i];
     if (entry.Command[kSpecialMarkOffset] == kSpecialCommandMark || entry.Command[0] == 0) continue;
     std::memset(entry.LastSent, 0, sizeof entry.LastSent);
@@ -110,8 +98,8 @@ uint64_t PeakKib() {
 }
 
 void PrintRow(const char* what, const Account& a, const std::string& note = "") {
-  std::printf("| %-32s | %10.1f | %10.1f | %6.3f | %s\n", what, Ms(a.wire_ns),
-              Ms(a.minimum_ns()), a.ratio(), note.c_str());
+  std::printf("| %-32s | %10.1f | %10.1f | %6.3f | %s\n", what, Ms(a.wire_ns), Ms(a.minimum_ns()),
+              a.ratio(), note.c_str());
 }
 
 void BringUpRow(const char* what, sim::Scenario scenario) {
@@ -138,12 +126,11 @@ void UploadRow(uint32_t changed) {
   const Mark mark = MarkNow(terminal);
   Upload();
   const Account account = AccountSince(terminal, mark);
-  const uint64_t one_by_one =
-      OneByOneNs(packets, terminal.line().settings().baud_rate, terminal.engine().scenario(),
-                 kAckBytes);
+  const uint64_t one_by_one = OneByOneNs(packets, terminal.line().settings().baud_rate,
+                                         terminal.engine().scenario(), kAckBytes);
   char note[128];
-  std::snprintf(note, sizeof note, "one per handshake: %.1f ms, batch %.2fx faster",
-                Ms(one_by_one), Ms(one_by_one) / Ms(account.wire_ns));
+  std::snprintf(note, sizeof note, "one per handshake: %.1f ms, batch %.2fx faster", Ms(one_by_one),
+                Ms(one_by_one) / Ms(account.wire_ns));
   const std::string what = "upload of " + std::to_string(packets.size()) + " changed commands";
   PrintRow(what.c_str(), account, note);
 }
@@ -236,8 +223,7 @@ int Reads(uint32_t count) {
 int Download(uint32_t kib) {
   Session session(BarcodeScenario(false));
   const std::vector<uint8_t> image(kib * 1024u, 0x5A);
-  const int32_t result =
-      LSCHwFWDownloadFirmware(image.data(), static_cast<uint32_t>(image.size()));
+  const int32_t result = LSCHwFWDownloadFirmware(image.data(), static_cast<uint32_t>(image.size()));
   std::printf("download_kib %u result %d image_kib %u peak_kib %llu\n", kib, result, kib,
               static_cast<unsigned long long>(PeakKib()));
   return result == LscResultSuccess ? 0 : 1;

@@ -20,7 +20,9 @@
 #include "sim/scenario_file.h"
 #include "sim/terminal.h"
 #include "support/allocation_counter.h"
+#include "support/caller_read.h"
 #include "support/child_process.h"
+#include "support/do_nothing_exports.h"
 
 namespace vyn::test {
 namespace {
@@ -38,20 +40,7 @@ struct ExportCall {
 constexpr const char* kBarcodeScenario =
     "[engine]\nrepeat_barcodes = yes\n[barcode]\ncode_type = 0x08\ndata = \"4912345678904\"\n";
 
-// One read as a caller makes it.
-void Read() {
-  uint8_t data[LscDecodeBufferSize];
-  uint16_t length = 0;
-  uint32_t symbology = 0;
-  LSCHwStartScan();
-  int32_t result = LscResultCommFailed;
-  for (int poll = 0; poll < 40 && result != LscResultSuccess; ++poll) {
-    result = LSCHwGetDecodeResult(data, &length, &symbology);
-    if (result != LscResultSuccess) os::Sleep(50);
-  }
-  LSCHwStopScan();
-  EXPECT_EQ(result, LscResultSuccess) << "the read delivers its barcode";
-}
+void Read() { EXPECT_EQ(CallerRead(), LscResultSuccess) << "the read delivers its barcode"; }
 
 // Every export with arguments a caller passes. Two configurations take turns,
 // so that each call uploads a change.
@@ -177,34 +166,14 @@ std::vector<ExportCall> ExportCalls(bool with_download) {
          LSCHwGetKeyQuickEventName(1, path);
          LSCHwGetNeedEarlyLed(&value);
        }},
-      {"Stubs",
+      {"DoNothing",
        [] {
-         for (auto stub : {LSCHwLaserResumeOn,     LSCHwLaserResumeOff,
-                           LSCHwGetGainControl,    LSCHwGetGainControlStatus,
-                           LSCHwSetScanTestMode,   LSCHwGetScanTestMode,
-                           LSCHwGetLastDecodeInfo, LSCHwResetModule,
-                           LSCHwFWDownloadDriver,  LSCHwGetBarData,
-                           LSCHwGetIntFact,        LSCHwSetBlink,
-                           LSCHwGetBlink,          LSCHwGetTimingCount,
-                           LSCHwGetPulseCount,     LSCHwGetMarginCheck,
-                           LSCHwSetMarginCheck,    LSCHwSetNoiseCancel,
-                           LSCHwGetNoiseCancel,    LSCHwSetBarRecControl,
-                           LSCHwGetBarRecControl,  LSCHwGetBarRecInfo,
-                           LSCHwSetGainControl,    LSCHwGetSignalStatus,
-                           LSCHwGetScanTestData,   LSCHwClearScanTestData,
-                           LSCHwGetDecLogArea,     LSCHwGetShutterSpeed,
-                           LSCHwSetShutterSpeed,   LSCHwGetIllumination,
-                           LSCHwSetIllumination,   LSCHwIndicator,
-                           LSCHwDeviceMutex}) {
-           stub();
-         }
+         for (NoArguments stub : kDoNothingExports) stub();
        }},
       {"PowerCycle",
        [] {
          LSCHwPowerDown();
          LSCHwPowerUp();
-         LSCHwPowerDownModule();
-         LSCHwPowerUpModule();
        },
        true},
   };
