@@ -22,6 +22,7 @@ int ScanTestCommand(int argc, char** argv);
 int CalibrateCommand(int argc, char** argv);
 int EepromCommand(int argc, char** argv);
 int FlashCommand(int argc, char** argv);
+int TraceCommand(int argc, char** argv);
 
 // Prints "vynhw NAME: MESSAGE" and the command's usage on standard error;
 // returns the exit status for a usage error.

@@ -45,6 +45,9 @@ std::vector<OptionSpec> SessionOptions() {
        "PATH       a real serial device (or pseudo-terminal) instead; the host\n"
        "                   backend is also used when the settings say backend = host"},
       {"assume-cts", false, "     with --port: count CTS as on (devices without modem lines)"},
+      {"trace", true,
+       "FILE.vcd   on the simulated terminal: a line trace of the run,\n"
+       "                   for GTKWave, PulseView or 'vynhw trace'"},
       {"verbose", false,
        "        show the library's debugger output (on the host it follows\n"
        "                   the settings, standard error by default)"},
@@ -57,6 +60,10 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments,
   const platform::Settings& process_settings = platform::ProcessSettings();
   const std::optional<std::string> port = arguments.Value("port");
   if (port || process_settings.GetOr("backend", "sim") == "host") {
+    if (arguments.Value("trace")) {
+      *error = "--trace needs the simulated terminal\n";
+      return nullptr;
+    }
     platform::Settings settings = process_settings;
     if (port) settings.Set("host.serial.COM3", *port);
     if (arguments.Flag("assume-cts")) settings.Set("host.serial.assume_cts", "yes");
@@ -72,6 +79,9 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments,
   sim::Scenario scenario;
   if (!LoadScenario(arguments, built_in_scenario, &scenario, error)) return nullptr;
   scenario.echo_debug = arguments.Flag("verbose");
+  if (const std::optional<std::string> trace = arguments.Value("trace")) {
+    scenario.trace_file = *trace;
+  }
   session->terminal_ = std::make_unique<sim::Terminal>(scenario);
   session->terminal_->registry().Load(platform::ProcessSettings());
   session->terminal_->Install();

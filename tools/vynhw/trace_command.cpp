@@ -1,0 +1,42 @@
+// vynhw trace FILE.vcd: a line trace (written with --trace) as a timeline.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "commands.h"
+#include "timeline.h"
+
+namespace vyn::cli {
+namespace {
+
+std::string TraceUsage() {
+  return "usage: vynhw trace FILE.vcd\n\n"
+         "Prints a line trace of the simulated terminal (--trace FILE.vcd on any command)\n"
+         "as a time-ordered list: line edges, register writes by name, the bytes on TXD\n"
+         "and RXD grouped into packets with their names, event records and debugger lines.\n";
+}
+
+}  // namespace
+
+int TraceCommand(int argc, char** argv) {
+  Arguments arguments(argc, argv, 1, {{"help", false, "  this text"}});
+  if (!arguments.ok()) return UsageError("trace", arguments.error(), TraceUsage());
+  if (arguments.Flag("help")) {
+    std::fputs(TraceUsage().c_str(), stdout);
+    return 0;
+  }
+  if (arguments.positional().size() != 1) {
+    return UsageError("trace", "one trace file, please", TraceUsage());
+  }
+  std::vector<std::string> lines;
+  std::string error;
+  if (!ReadTimeline(arguments.positional()[0], &lines, &error)) {
+    std::fprintf(stderr, "vynhw trace: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+}  // namespace vyn::cli
