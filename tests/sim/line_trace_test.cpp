@@ -16,6 +16,7 @@
 #include "firmware/download_test.h"
 #include "serial/port_log.h"
 #include "sim/vcd_trace.h"
+#include "support/caller_read.h"
 #include "support/child_process.h"
 
 namespace vyn::test {
@@ -189,17 +190,7 @@ TEST_F(LineTraceTest, SigrokDecodesAReadAsThePortLogRecordsIt) {
   Init(scenario);
   LscConfiguration configuration = DefaultSettings();
   ASSERT_EQ(LSCHwSetConfiguration(&configuration), LscResultSuccess);
-  Traced([this] {
-    uint8_t data[LscDecodeBufferSize];
-    uint16_t length = 0;
-    uint32_t symbology = 0;
-    ASSERT_EQ(LSCHwStartScan(), LscResultSuccess);
-    for (int poll = 0; poll < 40 && LSCHwGetDecodeResult(data, &length, &symbology) != 0; ++poll) {
-      os::Sleep(50);
-    }
-    EXPECT_EQ(std::string(data, data + length), "4912345678904");
-    EXPECT_EQ(LSCHwStopScan(), LscResultSuccess);
-  });
+  Traced([] { EXPECT_EQ(CallerRead(), LscResultSuccess); });
   ExpectTraceDecodesToThePortLog();
 }
 

@@ -34,7 +34,9 @@ ToolResult Tool(const std::vector<std::string>& arguments) {
 class TraceCommandTest : public ::testing::Test {
  protected:
   void TearDown() override { std::remove(trace_.c_str()); }
-  const std::string trace_ = ::testing::TempDir() + "trace_command_test.vcd";
+  const std::string trace_ = ::testing::TempDir() + "trace_command_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".vcd";
 };
 
 TEST_F(TraceCommandTest, InfoWithATraceReadsBackAsItsBringUp) {
