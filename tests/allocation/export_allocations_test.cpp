@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -187,15 +188,19 @@ std::vector<ExportCall> ExportCalls(bool with_download) {
 
 // Runs every call twice; the second time each must allocate nothing in the
 // driver (on the host: nothing at all, but where the backend opens a device).
+// The port log writes its file all along.
 void ExpectNoDriverAllocationsAtSteadyState(const std::vector<ExportCall>& calls,
-                                            bool count_device_opens) {
+                                            bool count_device_opens,
+                                            const std::function<size_t()>& port_log_size) {
   for (const ExportCall& c : calls) c.call();
+  const size_t logged = port_log_size();
   for (const ExportCall& c : calls) {
     if (c.opens_device && !count_device_opens) continue;
     AllocationCounter counter;
     c.call();
     EXPECT_EQ(counter.driver(), 0u) << c.name << " allocated in the driver";
   }
+  EXPECT_GT(port_log_size(), logged) << "the port log was written";
 }
 
 TEST(ExportAllocationTest, NoneInTheDriverOnTheSimulatedTerminal) {
@@ -206,7 +211,9 @@ TEST(ExportAllocationTest, NoneInTheDriverOnTheSimulatedTerminal) {
   terminal.Install();
   ASSERT_EQ(LSCHwSetPortLog(kPortLogFile), LscResultSuccess);
   ASSERT_EQ(LSCHwInit(), LscResultSuccess);
-  ExpectNoDriverAllocationsAtSteadyState(ExportCalls(true), true);
+  ExpectNoDriverAllocationsAtSteadyState(ExportCalls(true), true, [&terminal] {
+    return terminal.files().Content(kPortLogFileName).size();
+  });
   LSCHwDeinit();
   ResetDriverState();
   platform::Install(nullptr);
@@ -232,7 +239,11 @@ TEST(ExportAllocationTest, NoneInTheDriverOrTheBackendOnTheHost) {
     host.Install();
     ASSERT_EQ(LSCHwSetPortLog(kPortLogFile), LscResultSuccess);
     ASSERT_EQ(LSCHwInit(), LscResultSuccess);
-    ExpectNoDriverAllocationsAtSteadyState(ExportCalls(false), false);
+    const std::string log = folder.path() + "/files/VynPortLog.txt";
+    ExpectNoDriverAllocationsAtSteadyState(ExportCalls(false), false, [&log] {
+      std::error_code ignored;
+      return static_cast<size_t>(std::filesystem::file_size(log, ignored));
+    });
     LSCHwDeinit();
     ResetDriverState();
     platform::Install(nullptr);
