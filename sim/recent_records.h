@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,14 @@ class RecentRecords {
   explicit RecentRecords(size_t limit = kRecentRecords) : limit_(limit) {}
 
   void set_limit(size_t limit) { limit_ = limit; }
-  void Add(T entry) { AddSlot() = std::move(entry); }
+  void Add(T entry) {
+    if constexpr (kPlain) {
+      Trim();
+      entries_.push_back(entry);
+    } else {
+      AddSlot() = std::move(entry);
+    }
+  }
   // A new entry, newest last, for the caller to fill in: once the record
   // has let old entries go it is one of those, so that the buffers inside
   // it are used again rather than allocated.
@@ -49,10 +57,15 @@ class RecentRecords {
   }
 
  private:
+  // Entries without buffers of their own are not worth keeping for reuse.
+  static constexpr bool kPlain = std::is_trivially_copyable_v<T>;
+
   void Trim() {
     if (limit_ == 0 || entries_.size() < 2 * limit_) return;
     spare_.clear();
-    for (size_t i = 0; i < limit_; ++i) spare_.push_back(std::move(entries_[i]));
+    if constexpr (!kPlain) {
+      for (size_t i = 0; i < limit_; ++i) spare_.push_back(std::move(entries_[i]));
+    }
     entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(limit_));
     dropped_ += limit_;
   }
