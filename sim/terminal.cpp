@@ -526,12 +526,19 @@ void Terminal::ClearDebugLines() {
   debug_lines_.clear();
 }
 
-void Terminal::NotifyChanged() { changed_.notify_all(); }
+// A waiter counts itself before it takes the lock to look at its condition,
+// so a call that ends unseen by it finds it counted.
+void Terminal::NotifyChanged() {
+  if (waiters_.load() > 0) changed_.notify_all();
+}
 
 bool Terminal::WaitUntil(const std::function<bool()>& condition,
                          std::chrono::milliseconds timeout) {
+  ++waiters_;
   std::unique_lock<std::recursive_mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, condition);
+  const bool met = changed_.wait_for(lock, timeout, condition);
+  --waiters_;
+  return met;
 }
 
 namespace {

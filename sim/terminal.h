@@ -9,6 +9,7 @@
 // the accessors; when workers may be running they take Lock() first.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -109,6 +110,7 @@ class Terminal {
   Scenario scenario_;
   mutable std::recursive_mutex mutex_;
   std::condition_variable_any changed_;
+  std::atomic<int> waiters_{0};  // threads in WaitUntil
   VirtualClock clock_;
   SerialLine line_;
   BoardWindows board_;
