@@ -58,9 +58,9 @@ TEST_F(TraceCommandTest, RefusesWhatItCannotDo) {
     const char* says;
   };
   const Case cases[] = {
-      {{"trace", trace_}, 1, "cannot read"},
+      {{"trace", trace_}, 2, "cannot read"},
       {{"trace"}, 2, "one trace file"},
-      {{"info", "--port", "/dev/null", "--trace", trace_}, 1, "--trace needs the simulated"},
+      {{"info", "--port", "/dev/null", "--trace", trace_}, 2, "--trace needs the simulated"},
   };
   for (const Case& c : cases) {
     const ToolResult run = Tool(c.arguments);
