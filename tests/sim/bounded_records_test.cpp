@@ -63,7 +63,7 @@ TEST_F(BoundedRecordsTest, ThousandsOfReadsKeepTheRecentRecordsAndCountThemAll) 
 }
 
 TEST_F(BoundedRecordsTest, ALargeImageIsNotKeptWholeButItsRevisionTakesEffect) {
-  constexpr size_t kImageBytes = 1024 * 1024;
+  constexpr size_t kImageBytes = 256 * 1024;
   std::vector<uint8_t> image(kImageBytes, 0xEE);
   const char text[] = " Ver. TM12A01\r\n";
   std::memcpy(image.data() + kImageBytes - 300, text, sizeof text - 1);
