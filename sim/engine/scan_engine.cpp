@@ -420,6 +420,9 @@ void ScanEngine::CancelTimer(uint64_t token) {
 void ScanEngine::CancelTimers() {
   for (const Timer& timer : timers_) wire_.Cancel(timer.id);
   timers_.clear();
+  // Their timers are gone: the packets would otherwise go out in place of
+  // later ones.
+  decode_packets_.clear();
 }
 
 }  // namespace vyn::engine
