@@ -175,7 +175,9 @@ void AllocationRows() {
                 static_cast<double>(counter.simulator()) / kMeasured);
   }
   constexpr uint32_t kUploads = 100;
-  for (uint32_t i = 0; i < 10; ++i) {
+  // As for the reads: past the point where the records reuse their entries.
+  constexpr uint32_t kWarmUpUploads = 300;
+  for (uint32_t i = 0; i < kWarmUpUploads; ++i) {
     MarkNormalCommandsChanged(16);
     Upload();
   }

@@ -245,8 +245,8 @@ void ScanEngine::OnParameterSend(const std::vector<uint8_t>& packet) {
 
 void ScanEngine::OnNormalParameters(const std::vector<uint8_t>& packet) {
   const size_t count = packet.size() > kParametersAt ? packet.size() - kParametersAt : 0;
-  for (const HeldParameters::Setting& setting :
-       HeldParameters::ParseNormal(packet.data() + kParametersAt, count)) {
+  HeldParameters::ParseNormal(packet.data() + kParametersAt, count, &settings_);
+  for (const HeldParameters::Setting& setting : settings_) {
     held_.Hold(setting);
     if (!setting.extended && setting.number == kSpeedParameter) {
       if (const uint32_t baud = BaudForSpeedValue(setting.value)) speed_after_reply_ = baud;
@@ -313,22 +313,33 @@ void ScanEngine::UpdateServiceModes() {
 
 // ---- Replies ----
 
-void ScanEngine::Acknowledge(uint64_t extra_delay_ns) {
-  Reply(std::vector<uint8_t>(std::begin(kAck), std::end(kAck)), extra_delay_ns);
-}
+void ScanEngine::Acknowledge(uint64_t extra_delay_ns) { Reply(kAck, sizeof kAck, extra_delay_ns); }
 
 void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns) {
-  std::vector<uint8_t> whole = Frame(packet);
+  Reply(packet.data(), packet.size(), extra_delay_ns);
+}
+
+// The reply waits framed in a queue whose slots keep their room; its timer
+// sends the oldest, as replies leave in the order they were queued.
+void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay_ns) {
+  reply_frame_.whole.assign(packet, packet + count);
+  const uint16_t checksum = FrameChecksum(packet, count);
+  reply_frame_.whole.push_back(static_cast<uint8_t>(checksum >> 8));
+  reply_frame_.whole.push_back(static_cast<uint8_t>(checksum));
   if (scenario_.faults.bad_reply_checksum.Hits(++replies_since_faults_)) {
-    whole.back() = static_cast<uint8_t>(whole.back() + 1);
+    reply_frame_.whole.back() = static_cast<uint8_t>(reply_frame_.whole.back() + 1);
   }
   const uint64_t now = wire_.NowNs();
   const uint64_t send_at =
       std::max(now + scenario_.reply_latency_ns + extra_delay_ns, next_reply_ns_);
   next_reply_ns_ = send_at;
-  const uint32_t baud_after = std::exchange(speed_after_reply_, 0);
-  After(send_at - now, [this, whole = std::move(whole), baud_after] {
-    Transmit(whole);
+  reply_frame_.baud_after = std::exchange(speed_after_reply_, 0);
+  pending_replies_.push_back(reply_frame_);
+  After(send_at - now, [this] {
+    const PendingReply& reply = pending_replies_.front();
+    Transmit(reply.whole);
+    const uint32_t baud_after = reply.baud_after;
+    pending_replies_.pop_front();
     if (baud_after != 0) ChangeSpeedWhenSent(baud_after);
   });
 }
@@ -423,6 +434,7 @@ void ScanEngine::CancelTimers() {
   // Their timers are gone: the packets would otherwise go out in place of
   // later ones.
   decode_packets_.clear();
+  pending_replies_.clear();
 }
 
 }  // namespace vyn::engine

@@ -185,6 +185,7 @@ class ScanEngine : private ModeHost {
   void Acknowledge(uint64_t extra_delay_ns = 0);
   // Queues a reply (without checksum) behind the ones before it.
   void Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns = 0);
+  void Reply(const uint8_t* packet, size_t count, uint64_t extra_delay_ns = 0);
   void Transmit(const std::vector<uint8_t>& whole);
   // Hands bytes to the wire and notes when they will have left.
   void Put(const std::vector<uint8_t>& bytes);
@@ -223,10 +224,18 @@ class ScanEngine : private ModeHost {
   uint32_t baud_ = kEngineBaud9600;
 
   PacketAssembler assembler_;
-  // The packet being handled, without its checksum.
+  // The packet being handled, without its checksum, and its settings.
   std::vector<uint8_t> handled_;
+  std::vector<HeldParameters::Setting> settings_;
   // Decode packets waiting for the replies before them to leave, oldest first.
   sim::RingQueue<std::vector<uint8_t>> decode_packets_;
+  // Replies waiting for their time, oldest first, and the one being framed.
+  struct PendingReply {
+    std::vector<uint8_t> whole;  // checksum included
+    uint32_t baud_after = 0;     // the speed to take once it has left
+  };
+  sim::RingQueue<PendingReply> pending_replies_;
+  PendingReply reply_frame_;
   DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
   HeldParameters held_;
   DecodeMode decode_{scenario_.record_limit};
