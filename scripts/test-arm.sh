@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds the library, the tools and the tests for 32-bit ARM (Debian's
 # arm-linux-gnueabihf cross toolchain, warnings as errors) and runs the suite
-# under qemu-arm-static; the tests start the tools through it too. -O1 keeps
-# the build short, and only what the tests need is built (the library, the
-# tools, the test programs); the record layouts are checked at compile time.
+# under qemu-arm-static; the tests start the tools through it too. -O1 and no
+# debug information keep the build short; the record layouts are checked at
+# compile time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build/arm -G Ninja -DVYNHW_WERROR=ON -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
-cmake --build build/arm --target vynhw_tests
+cmake --build build/arm
 ctest --test-dir build/arm --output-on-failure -j "$(nproc)" --timeout 600
 echo "all tests passed on ARM under qemu"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the test program with ThreadSanitizer (clang, through the usual
-# flags) and runs the suite; any report fails the run. Only what the tests
-# need is built, at -O1.
+# Builds the project and its tests with ThreadSanitizer (clang, through the
+# usual flags) and runs the suite; any report fails the run. The build is
+# kept short by -O1 and line tables instead of full debug information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +9,7 @@ flags="-fsanitize=thread -O1 -gline-tables-only"
 cmake -S . -B build/tsan -G Ninja -DVYNHW_WERROR=ON -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build build/tsan --target vynhw_tests
+cmake --build build/tsan
 TSAN_OPTIONS="halt_on_error=1 abort_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 600
 echo "all tests passed under ThreadSanitizer"
