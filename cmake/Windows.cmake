@@ -11,4 +11,45 @@ function(vynhw_windows_dll target)
     PREFIX ""
     LINK_DEPENDS ${VYNHW_DEF_FILE})
   target_link_options(${target} PRIVATE -static -Wl,--no-undefined)
+  target_link_libraries(${target} PRIVATE synchronization)
+endfunction()
+
+# GoogleTest for the Windows test program, built from Debian's googletest
+# sources (the libgtest-dev package has only Linux libraries).
+set(VYNHW_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+
+macro(vynhw_windows_googletest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(${VYNHW_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(_library gtest gmock gtest_main)
+    if(NOT TARGET GTest::${_library})
+      add_library(GTest::${_library} ALIAS ${_library})
+    endif()
+  endforeach()
+endmacro()
+
+# Test folders and files that need the Linux host backend, fork() and
+# pseudo-terminals, or read ELF files; the Windows test program leaves them
+# out. The Windows side of those paths is tested end to end under Wine
+# (scripts/test-windows.sh).
+set(VYNHW_POSIX_ONLY_TEST_FOLDERS host integration tools)
+set(VYNHW_POSIX_ONLY_TEST_FILES
+  interface/exports_test.cpp
+  platform/message_listener_test.cpp
+  sim/scenario_file_test.cpp
+  sim/shared_ram_files_test.cpp)
+
+# The unit suite on the simulated terminal as a Windows program: sources that
+# need Linux are taken out, and the whole program is one ctest test, since
+# every Wine start costs time (the suite itself runs in seconds).
+function(vynhw_windows_test_suite target)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_file IN LISTS VYNHW_POSIX_ONLY_TEST_FILES)
+    list(FILTER _sources EXCLUDE REGEX "/${_file}$")
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${_sources})
+  target_link_options(${target} PRIVATE -static)
+  add_test(NAME windows_unit_suite COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(windows_unit_suite PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
 endfunction()

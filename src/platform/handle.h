@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/address_wait.h"
+
 namespace vyn::platform {
 
 // An opaque name for a platform object (port, file, key, event, thread,
@@ -30,27 +32,27 @@ class CriticalSection {
 
   void Enter() {
     waiting_.fetch_add(1, std::memory_order_relaxed);
-    uint32_t seen = kFree;
+    int seen = kFree;
     if (!state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire)) {
       if (seen != kContended) seen = state_.exchange(kContended, std::memory_order_acquire);
       while (seen != kFree) {
-        state_.wait(kContended, std::memory_order_relaxed);
+        WaitWhileEqual(state_, kContended);
         seen = state_.exchange(kContended, std::memory_order_acquire);
       }
     }
     waiting_.fetch_sub(1, std::memory_order_relaxed);
   }
   void Leave() {
-    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) WakeOne(state_);
   }
   int Waiting() const { return waiting_.load(std::memory_order_relaxed); }
 
  private:
-  static constexpr uint32_t kFree = 0;
-  static constexpr uint32_t kHeld = 1;
-  static constexpr uint32_t kContended = 2;
+  static constexpr int kFree = 0;
+  static constexpr int kHeld = 1;
+  static constexpr int kContended = 2;
 
-  std::atomic<uint32_t> state_{kFree};
+  std::atomic<int> state_{kFree};
   std::atomic<int> waiting_{0};
 };
 
