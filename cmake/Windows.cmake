@@ -43,7 +43,7 @@ set(VYNHW_POSIX_ONLY_TEST_FILES
 # The unit suite on the simulated terminal as a Windows program: sources that
 # need Linux are taken out, and the whole program is one ctest test, since
 # every Wine start costs time (the suite itself runs in seconds).
-function(vynhw_windows_test_suite target)
+function(vynhw_windows_tests target)
   get_target_property(_sources ${target} SOURCES)
   foreach(_file IN LISTS VYNHW_POSIX_ONLY_TEST_FILES)
     list(FILTER _sources EXCLUDE REGEX "/${_file}$")
@@ -52,4 +52,18 @@ function(vynhw_windows_test_suite target)
   target_link_options(${target} PRIVATE -static)
   add_test(NAME windows_unit_suite COMMAND ${target} --gtest_brief=1)
   set_tests_properties(windows_unit_suite PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
+
+  # The DLL's export table as Windows reads it.
+  add_test(NAME windows_dll_exports COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+    -DDLL=$<TARGET_FILE:VynHw> -DEXPORTS_LIST=${VYNHW_EXPORTS_LIST}
+    -P ${PROJECT_SOURCE_DIR}/cmake/CheckDllExports.cmake)
+
+  # The caller of the end-to-end run (scripts/test-windows.sh): it loads
+  # VynHw.dll with LoadLibraryW, as a reader program on Windows does.
+  set(_caller ${PROJECT_SOURCE_DIR}/tests/integration)
+  add_executable(vynhw_windows_caller ${_caller}/host_caller.cpp ${_caller}/caller_library_win32.cpp)
+  target_include_directories(vynhw_windows_caller PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(vynhw_windows_caller PRIVATE vynhw_warnings)
+  target_link_options(vynhw_windows_caller PRIVATE -static)
+  add_dependencies(${target} vynhw_windows_caller)
 endfunction()
