@@ -2,7 +2,8 @@
 # The Windows build and its tests under Wine, in a Wine prefix of its own:
 #  1. VynHw.dll, the unit suite and the caller cross-built with mingw-w64
 #     (build/windows), the export table checked, the unit suite run as a
-#     Windows program on the simulated terminal;
+#     Windows program on the simulated terminal; the 32-bit DLL built and its
+#     export table checked;
 #  2. the Win32 backend end to end: Wine's COM5 is a pseudo-terminal whose
 #     other end is vynhw-engine (the Linux build), and the Windows caller
 #     loads VynHw.dll, brings the engine up, configures it and reads two
@@ -31,6 +32,14 @@ build=build/windows
 cmake -S . -B "$build" -G Ninja -DVYNHW_WERROR=ON -DCMAKE_BUILD_TYPE= \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$build"
+# The 32-bit DLL is built and its export table checked; Debian's Wine runs
+# 64-bit programs only, so nothing runs it.
+build_i686=build/windows-i686
+cmake -S . -B "$build_i686" -G Ninja -DVYNHW_WERROR=ON -DCMAKE_BUILD_TYPE= -DVYNHW_BUILD_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake >/dev/null
+cmake --build "$build_i686" --target VynHw
+cmake -DOBJDUMP=i686-w64-mingw32-objdump -DDLL="$build_i686/src/VynHw.dll" \
+  -DEXPORTS_LIST=src/interface/exports.list -P cmake/CheckDllExports.cmake
 # The engine model of the end-to-end run is the Linux program.
 cmake --build build/release --target vynhw-engine >/dev/null
 engine_program=$PWD/build/release/tools/vynhw-engine/vynhw-engine

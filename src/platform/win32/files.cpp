@@ -1,9 +1,9 @@
 #include "platform/win32/files.h"
 
 #include <filesystem>
-#include <string_view>
 
 #include "platform/host/host_settings.h"
+#include "platform/terminal_path.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/windows_api.h"
 
@@ -17,17 +17,7 @@ Win32Files::Win32Files(const Settings& settings)
     : folder_(host::HostSetting(settings, "files.folder").value_or(".")) {}
 
 std::string Win32Files::WindowsPathOf(const char* name) const {
-  std::string path = folder_;
-  std::string_view rest(name);
-  while (!rest.empty()) {
-    const size_t separator = rest.find_first_of("\\/");
-    const std::string_view part = rest.substr(0, separator);
-    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == ".." || part.find(':') != std::string_view::npos) return "";
-    path.append("\\").append(part);
-  }
-  return path == folder_ ? "" : path;
+  return PathBelow(folder_, name, '\\', "/:");
 }
 
 Handle Win32Files::OpenAlways(const char* name) {

@@ -1,6 +1,6 @@
 // The terminal's files on Windows. A terminal path ("\VynPortLog.txt") lives
 // under the folder named by files.folder (default: the current directory);
-// ".." is refused and missing folders are made. Files are opened with
+// "..", drive names and slashes are refused; missing folders are made. Files are opened with
 // CreateFileW, OPEN_ALWAYS and not shared, as on the terminal.
 #pragma once
 
