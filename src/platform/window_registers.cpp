@@ -11,6 +11,11 @@ namespace {
 constexpr uint32_t kGpioDataOut = 0x13C;
 constexpr uint32_t kGpioClearDataOut = 0x190;
 constexpr uint32_t kGpioSetDataOut = 0x194;
+// Latches of the data-out edges, for a process that watches the lines only
+// now and then: a bit is set when its line rose (or fell) and stays set until
+// written back as 1, so a short pulse between two looks is not lost.
+constexpr uint32_t kGpioRoseLatch = 0x198;
+constexpr uint32_t kGpioFellLatch = 0x19C;
 
 constexpr KnownWindow kWindows[] = {
     {0x48055000, 0x1A0, WindowKind::kGpio}, {0x4805D000, 0x1A0, WindowKind::kGpio},
@@ -47,12 +52,25 @@ uint32_t ReadWindow32(WindowKind kind, uint8_t* window, uint32_t offset) {
 }
 
 void WriteWindow32(WindowKind kind, uint8_t* window, uint32_t offset, uint32_t value) {
-  if (kind == WindowKind::kGpio && offset == kGpioSetDataOut) {
-    At<uint32_t>(window, kGpioDataOut).fetch_or(value);
-  } else if (kind == WindowKind::kGpio && offset == kGpioClearDataOut) {
-    At<uint32_t>(window, kGpioDataOut).fetch_and(~value);
-  } else {
+  if (kind != WindowKind::kGpio) {
     At<uint32_t>(window, offset).store(value);
+    return;
+  }
+  auto word = [window](uint32_t at) { return At<uint32_t>(window, at); };
+  switch (offset) {
+    case kGpioSetDataOut:
+      word(kGpioRoseLatch).fetch_or(value & ~word(kGpioDataOut).fetch_or(value));
+      break;
+    case kGpioClearDataOut:
+      word(kGpioFellLatch).fetch_or(value & word(kGpioDataOut).fetch_and(~value));
+      break;
+    case kGpioRoseLatch:
+    case kGpioFellLatch:
+      word(offset).fetch_and(~value);  // written as 1: cleared
+      break;
+    default:
+      word(offset).store(value);
+      break;
   }
 }
 

@@ -6,7 +6,9 @@
 // A new window starts zeroed, except that a GPIO module's output enable reads
 // all ones (every line an input), as after reset. In a GPIO module a write to
 // set or clear data out changes data out (0x13C) atomically, and reading
-// either of them gives data out; every other register keeps what was written.
+// either of them gives data out; the edges of data out are latched at 0x198
+// (rose) and 0x19C (fell) until written back as 1; every other register
+// keeps what was written.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,7 @@ using sim::kNsPerSecond;
 const std::string kPowerDisable = "Excep@K,1,[VYN] Fw does not work. power disable\r\n";
 const std::string kSkipPowerUp = "Excep@K,1,[VYN] Fw does not work. skip power up\r\n";
 const std::string kRetry = "Excep@K,1,[VYN] Retry Fw Pow ON\r\n";
+const std::string kSpeedFailed = "Excep@K,1,[VYN] changing baudrate failed\r\n";
 
 // The engine holds what a template says, read the way the template writes it.
 void ExpectEngineHoldsTemplate(engine::ScanEngine& engine, const uint8_t* t) {
@@ -105,8 +106,11 @@ TEST_F(LifecycleTest, SilentEngineLeavesTheLibraryUpAndTheEngineMarkedNotWorking
   EXPECT_EQ(LSCHwFWGetFirmwareVersion(nullptr), LscResultCommFailed);
 
   const LscConfiguration configuration = DefaultSettings();
+  const size_t wire_bytes = terminal().line().wire().size();
   EXPECT_EQ(LSCHwSetConfiguration(&configuration), LscResultSuccess);
-  EXPECT_EQ(g_state.CurrentConfiguration.EnableFlags, 0u) << "the configuration is not stored";
+  EXPECT_EQ(terminal().line().wire().size(), wire_bytes) << "nothing goes on the wire";
+  EXPECT_EQ(std::memcmp(&g_state.CurrentConfiguration, &configuration, sizeof configuration), 0)
+      << "the configuration is kept for the next bring-up";
 }
 
 TEST_F(LifecycleTest, FivePowerUpsThatFailMarkTheEngineNotWorking) {
@@ -119,6 +123,7 @@ TEST_F(LifecycleTest, FivePowerUpsThatFailMarkTheEngineNotWorking) {
   EXPECT_EQ(LSCHwPowerUp(), LscResultCommFailed);
   const std::vector<std::string> lines = debug_lines();
   EXPECT_EQ(CountLine(lines, kRetry), 5);
+  EXPECT_EQ(CountLine(lines, kSpeedFailed), 5) << "each bring-up says why it gave up";
   EXPECT_EQ(lines.back(), kPowerDisable);
   EXPECT_EQ(g_state.ModuleWorks, 0);
   EXPECT_FALSE(engine().powered());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host/failure_notes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
 
@@ -98,7 +99,10 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
   const std::string path = folder_ + "/" + WindowFileName(known.base);
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
-  if (fd < 0) return FailFromErrno();
+  if (fd < 0) {
+    NoteFailure(FailedStep::kWindowFile, path, errno);
+    return FailFromErrno();
+  }
   struct stat status {};
   const bool sized = fstat(fd, &status) == 0 && (status.st_size >= static_cast<off_t>(known.size) ||
                                                  ftruncate(fd, known.size) == 0);
@@ -107,7 +111,10 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
       sized ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   const int error = errno;
   ::close(fd);
-  if (region == MAP_FAILED) return Fail(error);
+  if (region == MAP_FAILED) {
+    NoteFailure(FailedStep::kWindowFile, path, error);
+    return Fail(error);
+  }
   mapping->region = region;
   mapping->region_bytes = bytes;
   mapping->address = static_cast<uint8_t*>(region);
@@ -116,7 +123,10 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
 
 bool HostIoSpace::MapDeviceMemory(uint64_t physical_address, uint32_t size, Mapping* mapping) {
   const int fd = ::open(kDevMemPath, O_RDWR | O_SYNC | O_CLOEXEC);
-  if (fd < 0) return FailFromErrno();
+  if (fd < 0) {
+    NoteFailure(FailedStep::kWindowFile, kDevMemPath, errno);
+    return FailFromErrno();
+  }
   const uint64_t page = PageBytes();
   const uint64_t aligned = physical_address / page * page;
   const auto lead = static_cast<size_t>(physical_address - aligned);
