@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/settings.h"
 #include "platform/win32/files.h"
 #include "platform/win32/io_space.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/serial_ports.h"
+#include "platform/win32/system.h"
 #include "platform/win32/windows_api.h"
 
 namespace vyn::test {
@@ -87,6 +89,30 @@ TEST_F(Win32RegistryTest, ValuesReadBackAsTheDriverReadsThem) {
   EXPECT_EQ(registry_.QueryDword(key, "Missing", &port_log), RegistryResult::kNotFound);
   registry_.CloseKey(key);
   EXPECT_EQ(registry_.OpenKey("Software\\VynHwTest\\Nothing"), platform::kNullHandle);
+}
+
+// The download's progress as the driver posts it: a registered message,
+// broadcast, and seen by a listener in the process.
+TEST(Win32System, RegisteredMessagesAreBroadcastAndHeardInTheProcess) {
+  platform::win32::Win32System system(Settings{});
+  const uint32_t message = system.RegisterWindowMessage("WM_VYN_DOWNLOADFIRMWARE");
+  EXPECT_GE(message, 0xC000u) << "registered messages lie above the system's";
+  EXPECT_EQ(system.RegisterWindowMessage("WM_VYN_DOWNLOADFIRMWARE"), message);
+  EXPECT_NE(system.RegisterWindowMessage("WM_VYN_OTHER"), message);
+
+  std::vector<platform::WindowMessage> seen;
+  const int id =
+      system.AddMessageListener([&seen](const platform::WindowMessage& m) { seen.push_back(m); });
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(system.PostMessage(platform::kBroadcastWindow, message, 42, 0));
+  system.RemoveMessageListener(id);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].message, message);
+  EXPECT_EQ(seen[0].wparam, 42u);
+
+  EXPECT_EQ(system.PlatformId(), platform::kPlatformWindowsCe) << "without prompts";
+  EXPECT_EQ(system.MessageBox("text", "caption", platform::kMessageBoxOk), platform::kDialogOk)
+      << "answered at once without prompts";
 }
 
 constexpr uint64_t kControlGpioBase = 0x48055000;
