@@ -30,14 +30,15 @@ macro(vynhw_windows_googletest)
 endmacro()
 
 # Test folders and files that need the Linux host backend, fork() and
-# pseudo-terminals, ELF files, or the tools (not built for Windows); the
-# Windows test program leaves them out. The Windows side of those paths is tested end to end under Wine
-# (scripts/test-windows.sh).
-set(VYNHW_POSIX_ONLY_TEST_FOLDERS host integration tools)
+# pseudo-terminals, ELF files, child processes or the tools (not built for
+# Windows); the Windows test program leaves them out. The Windows side of
+# those paths is tested end to end under Wine (scripts/test-windows.sh).
+set(VYNHW_POSIX_ONLY_TEST_FOLDERS allocation host integration tools)
 set(VYNHW_POSIX_ONLY_TEST_FILES
   interface/exports_test.cpp
   platform/line_format_test.cpp
   platform/message_listener_test.cpp
+  sim/line_trace_test.cpp
   sim/scenario_file_test.cpp
   sim/shared_ram_files_test.cpp)
 
