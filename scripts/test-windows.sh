@@ -17,6 +17,7 @@ cd "$(dirname "$0")/.."
 
 wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine || true)
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ -z "$wine" ] ||
+   ! command -v wineboot >/dev/null || ! command -v wineserver >/dev/null ||
    [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
   if [ "${CI:-}" = true ]; then
     echo "windows tests: mingw-w64, wine64 or the googletest sources are missing (scripts/setup.sh)" >&2
