@@ -3,7 +3,8 @@
 # once, and prints what each one did (executions, coverage, corpus).
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 # SECONDS defaults to 60; no TARGET runs them all. VYNHW_FUZZ_PARALLEL (the
-# number of cores by default) caps the targets running at once. Each run
+# number of cores by default) caps the targets running at once;
+# VYNHW_FUZZ_BUILD names another folder of targets. Each run
 # starts from the seeds in fuzz/corpus/TARGET and keeps what it found in
 # build/fuzz/corpus/TARGET; a failing input is written to build/fuzz/found/
 # and fails the script: add it to fuzz/corpus/TARGET as a regression.
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-build=build/sanitize/fuzz
+build=${VYNHW_FUZZ_BUILD:-build/sanitize/fuzz}
 work=build/fuzz
 parallel=${VYNHW_FUZZ_PARALLEL:-$(nproc)}
 
