@@ -37,11 +37,13 @@ dictionary() {
 run_one() {
   local target=$1
   mkdir -p "$work/corpus/$target" "$work/found" "$work/logs"
-  # A leak shows as a finding like any other; one slow input is a finding
-  # too, long before CTest's time-out.
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=1 \
+  # One slow input is a finding, long before CTest's time-out. Leaks are
+  # looked for where the suite runs each target over its seeds: here the
+  # check would halve the executions.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-}:abort_on_error=1 \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
     "$build/${target}_fuzz" $(dictionary "$target") -max_total_time="$seconds" -timeout=30 \
+      -detect_leaks=0 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/found/$target-" \
       "$work/corpus/$target" "fuzz/corpus/$target" >"$work/logs/$target.log" 2>&1
 }
