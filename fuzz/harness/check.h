@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "decode/symbology.h"
 
 namespace vyn::fuzz {
 
@@ -41,10 +42,15 @@ inline bool OneOf(int32_t value, std::initializer_list<int32_t> allowed) {
   return false;
 }
 
-// A caller symbology code: none, a base code, and at most the add-on flags.
+// A caller symbology code: none or a base code; one add-on flag only on a
+// UPC/EAN code.
 inline bool IsSymbologyCode(uint32_t code) {
-  const uint32_t base = code & ~static_cast<uint32_t>(LscAddon5Flag | LscAddon2Flag);
-  return base <= 19 || base == 23;
+  const uint32_t flags = code & static_cast<uint32_t>(LscAddon5Flag | LscAddon2Flag);
+  const uint32_t base = code & ~flags;
+  if (flags == 0) return base <= kSymbologySlot14 || base == kSymbologyCode128Other;
+  const bool upc_ean =
+      (base >= kSymbologyUpcEanFirst && base <= kSymbologyUpcEanLast) || base == kSymbologyUpcEan7;
+  return upc_ean && flags != static_cast<uint32_t>(LscAddon5Flag | LscAddon2Flag);
 }
 
 // True when a zero byte ends the text within `size` bytes.
