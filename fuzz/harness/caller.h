@@ -63,8 +63,8 @@ inline void Customize(const LscCustomize& customize) {
   FUZZ_RESULT(LSCHwSetCustomize(record.get()), 0);
 }
 
-// `count` records exactly; nothing is written past them (the sanitizer sees
-// that), and a record holds at most its 24 data bytes.
+// `count` records exactly: nothing is written past them (the sanitizer sees
+// that, also data longer than the last record's 24 bytes).
 inline void ScanTest(uint32_t mode, int32_t count) {
   Exact<ScanTestResult> results(count > 0 ? static_cast<size_t>(count) : 1);
   FUZZ_RESULT(LSCHwScanTest(mode, count, results.get()), 0, LscResultInvalidSelector);
