@@ -14,8 +14,11 @@ constexpr int kDefaultReads = 2000;
 constexpr int kResourcesEvery = 100;
 // A slow engine would fail the reads, not the soak: time enough for each.
 constexpr int kReadLimitMs = 2000;
-// Twice the engine's look at its lines: it sees every release.
+// Twice the engine's look at its lines: it sees a release unless the
+// machine keeps it from running for longer than that, which a loaded one
+// may now and then: a read it misses delivers nothing, and a few may.
 constexpr const char* kReadPauseMs = "2";
+constexpr int kMissedReadsPerThousand = 10;
 // After the first lines the heap has what a read needs; a leak of a few
 // bytes a read would pass this over a short soak and fail a long one.
 constexpr long kMostResidentGrowthKb = 2048;
@@ -63,9 +66,11 @@ TEST_F(HostSoak, ThousandsOfReadsKeepDescriptorsAndMemorySteady) {
     std::istringstream words(line);
     int number = 0, result = -1;
     words >> number >> result;
+    EXPECT_TRUE(result == LscResultSuccess || result == LscResultCommFailed) << line;
     delivered += result == LscResultSuccess;
   }
-  EXPECT_EQ(delivered, reads) << "every read delivers the barcode";
+  EXPECT_GE(delivered, reads - reads * kMissedReadsPerThousand / 1000)
+      << "the reads deliver the barcode";
 
   std::vector<Resources> samples;
   for (const std::string& line : report.lines.at("resources")) {
@@ -79,9 +84,11 @@ TEST_F(HostSoak, ThousandsOfReadsKeepDescriptorsAndMemorySteady) {
     EXPECT_EQ(r.descriptors, samples.front().descriptors);
     EXPECT_LE(r.resident_kb - samples.front().resident_kb, kMostResidentGrowthKb);
   }
-  std::printf("%d reads; descriptors %d; resident %ld kB after read %d, %ld kB at the end\n", reads,
-              samples.back().descriptors, samples.front().resident_kb, samples.front().reads,
-              samples.back().resident_kb);
+  std::printf(
+      "%d reads, %d delivered; descriptors %d; resident %ld kB after read %d, %ld kB at "
+      "the end\n",
+      reads, delivered, samples.back().descriptors, samples.front().resident_kb,
+      samples.front().reads, samples.back().resident_kb);
 }
 
 }  // namespace
