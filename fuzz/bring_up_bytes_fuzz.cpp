@@ -18,7 +18,7 @@ constexpr size_t kMostAnswers = 96;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   vyn::fuzz::FuzzTerminal fuzz_terminal;
-  vyn::fuzz::ScriptedEngine engine(fuzz_terminal.terminal().line(),
+  vyn::fuzz::ScriptedEngine engine(fuzz_terminal.terminal(),
                                    vyn::fuzz::AnswersFrom(input, kMostAnswers));
 
   FUZZ_RESULT(LSCHwInit(), 0, LscResultNotMapped);

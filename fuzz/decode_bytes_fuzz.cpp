@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LSCHwGetDefaultSettings(&configuration);
   vyn::fuzz::Configure(configuration);
 
-  vyn::fuzz::ScriptedEngine engine(fuzz_terminal.terminal().line(),
+  vyn::fuzz::ScriptedEngine engine(fuzz_terminal.terminal(),
                                    vyn::fuzz::AnswersFrom(input, kMostAnswers));
   for (int read = 0; read < kMostReads && !engine.exhausted(); ++read) {
     engine.Volunteer();

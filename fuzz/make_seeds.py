@@ -6,7 +6,8 @@ from the end of the input, byte strings from its front. A seed is therefore
 laid out as the byte strings in order, followed by the numbers in the
 reverse of the order in which the harness takes them. Each answer of the
 engine stand-in is a flag byte (1 silent, 2 frame it, 4 hold CTS low), a
-length byte and that many bytes.
+length byte and that many bytes; a late answer (flag 8) has a byte of
+milliseconds after its flags.
 """
 import os
 
@@ -33,13 +34,15 @@ class Seed:
         for shift in range(8 * (width - 1), -8, -8):
             self.numbers.append((value >> shift) & 0xFF)
 
-    def answer(self, body=b"", flags=2):
-        self.number(flags)
+    def answer(self, body=b"", flags=2, late_ms=None):
+        self.number(flags | (8 if late_ms is not None else 0))
+        if late_ms is not None:
+            self.number(late_ms)
         self.number(len(body))
         self.front += bytes(body)
 
-    def raw(self, packet):
-        self.answer(packet, flags=0)
+    def raw(self, packet, late_ms=None):
+        self.answer(packet, flags=0, late_ms=late_ms)
 
     def silent(self):
         self.answer(b"", flags=1)
@@ -48,6 +51,8 @@ class Seed:
         return bytes(self.front) + bytes(reversed(self.numbers))
 
 
+# Reads come after the driver let the engine settle for 100 ms.
+AFTER_SETTLE_MS = 150
 ACK = b"\xD0\x00\x00"
 REVISION = b"\xA3\x00\x00" + b"Ver. TM06J03m"
 INVALID_INTERRUPT = bytes([0x05, 0xF3, 0x00, 0x00, 0xE1, 0xFE, 0x27])
@@ -98,7 +103,7 @@ def main():
     seed.number(300, width=4)
     seed.answer(ACK)
     reads = framed(decode(0x01, b"SCAN1")) + framed(decode(0x03, b"SCAN2"))
-    seed.raw(framed(ACK) + reads)
+    seed.raw(reads, late_ms=AFTER_SETTLE_MS)
     seed.answer(ACK)
     seed.answer(ACK)
     seed.raw(framed(ACK) + framed(b"\xF1\x00\x00" + bytes(range(1, 25))))
@@ -106,6 +111,20 @@ def main():
     seed.answer(ACK)
     seed.answer(ACK)
     write("service_bytes", "scan-test-calibration-focus", seed.data())
+
+    # A scan-test read longer than a record's 24 data bytes, into the last
+    # (and only) record.
+    seed = Seed()
+    seed.number(0)  # one operation
+    seed.number(0)  # scan test
+    seed.number(1)  # a mode that runs
+    seed.number(1)  # selector 1
+    seed.number(2)  # one record
+    seed.answer(ACK)
+    seed.raw(framed(decode(0x03, b"0123456789" * 4)), late_ms=AFTER_SETTLE_MS)
+    seed.answer(ACK)
+    seed.answer(ACK)
+    write("service_bytes", "scan-test-long-read", seed.data())
 
     seed = Seed()
     seed.number(0)  # one operation

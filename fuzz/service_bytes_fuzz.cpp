@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   vyn::fuzz::FuzzTerminal fuzz_terminal;
   FUZZ_RESULT(LSCHwInit(), 0);
-  vyn::fuzz::ScriptedEngine engine(fuzz_terminal.terminal().line(),
+  vyn::fuzz::ScriptedEngine engine(fuzz_terminal.terminal(),
                                    vyn::fuzz::AnswersFrom(input, kMostAnswers));
   for (const Operation& op : plan) {
     switch (op.kind) {
