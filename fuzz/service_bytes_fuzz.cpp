@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "harness/caller.h"
 #include "harness/fuzz_terminal.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr size_t kMostAnswers = 64;
-constexpr int kMostOperations = 6;
+constexpr size_t kMostOperations = 6;
 constexpr int32_t kMostScanTestRecords = 12;
 constexpr size_t kLongestCommand = 40;
 
@@ -24,31 +25,43 @@ uint32_t AnyScanTestMode(FuzzedDataProvider& input) {
   return vyn::kScanTestKind | selector << vyn::kScanTestSelectorShift;
 }
 
+enum class Kind { kScanTest, kCalibration, kPassThrough, kFocus };
+
+struct Operation {
+  Kind kind = Kind::kScanTest;
+  uint32_t mode = 0;  // the scan-test mode word, or the focus position
+  int32_t count = 0;
+  std::vector<uint8_t> command;
+};
+
+std::vector<Operation> PlanFrom(FuzzedDataProvider& input) {
+  std::vector<Operation> plan(input.ConsumeIntegralInRange<size_t>(1, kMostOperations));
+  for (Operation& op : plan) {
+    op.kind = static_cast<Kind>(input.ConsumeIntegralInRange<int>(0, 3));
+    switch (op.kind) {
+      case Kind::kScanTest:
+        op.mode = AnyScanTestMode(input);
+        op.count = input.ConsumeIntegralInRange<int32_t>(-1, kMostScanTestRecords);
+        break;
+      case Kind::kPassThrough:
+        op.command =
+            input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(1, kLongestCommand));
+        break;
+      case Kind::kFocus:
+        op.mode = input.ConsumeIntegral<uint32_t>();
+        break;
+      case Kind::kCalibration:
+        break;
+    }
+  }
+  return plan;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  const int operations = input.ConsumeIntegralInRange<int>(1, kMostOperations);
-  struct Operation {
-    int kind;
-    uint32_t mode;
-    int32_t count;
-    std::vector<uint8_t> command;
-  };
-  std::vector<Operation> plan;
-  for (int i = 0; i < operations; ++i) {
-    Operation op{input.ConsumeIntegralInRange<int>(0, 3), 0, 0, {}};
-    if (op.kind == 0) {
-      op.mode = AnyScanTestMode(input);
-      op.count = input.ConsumeIntegralInRange<int32_t>(-1, kMostScanTestRecords);
-    } else if (op.kind == 2) {
-      op.command =
-          input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(1, kLongestCommand));
-    } else if (op.kind == 3) {
-      op.mode = input.ConsumeIntegral<uint32_t>();
-    }
-    plan.push_back(std::move(op));
-  }
+  const std::vector<Operation> plan = PlanFrom(input);
 
   vyn::fuzz::FuzzTerminal fuzz_terminal;
   FUZZ_RESULT(LSCHwInit(), 0);
@@ -56,17 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    vyn::fuzz::AnswersFrom(input, kMostAnswers));
   for (const Operation& op : plan) {
     switch (op.kind) {
-      case 0:
+      case Kind::kScanTest:
         vyn::fuzz::ScanTest(op.mode, op.count);
         break;
-      case 1:
+      case Kind::kCalibration:
         vyn::fuzz::Calibration();
         break;
-      case 2:
+      case Kind::kPassThrough:
         vyn::fuzz::PassThrough(op.command);
         break;
-      default:
+      case Kind::kFocus:
         vyn::fuzz::Focus(op.mode);
+        break;
     }
   }
   vyn::fuzz::CheckEventRing();
