@@ -70,6 +70,24 @@ def bring_up(seed, acks=48):
         seed.answer(ACK)
 
 
+def scan_test_plan(seed, records):
+    """A scan test with selector 1 filling `records` records."""
+    seed.number(0)  # scan test
+    seed.number(1)  # a mode that runs
+    seed.number(1)  # selector 1
+    seed.number(records + 1)  # taken as -1 + n
+
+
+def scan_test_answers(seed, reads):
+    """The engine's side of a scan test: the format and select packets
+    acknowledged, the reads after the settle, the closing packets
+    acknowledged."""
+    seed.answer(ACK)
+    seed.raw(b"".join(framed(read) for read in reads), late_ms=AFTER_SETTLE_MS)
+    seed.answer(ACK)
+    seed.answer(ACK)
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -94,18 +112,11 @@ def main():
     # One scan test (selector 1, four records), a calibration, a focus move.
     seed = Seed()
     seed.number(2)  # three operations
-    seed.number(0)  # scan test
-    seed.number(1)  # a mode that runs
-    seed.number(1)  # selector 1
-    seed.number(5)  # four records
+    scan_test_plan(seed, 4)
     seed.number(1)  # calibration
     seed.number(3)  # focus
     seed.number(300, width=4)
-    seed.answer(ACK)
-    reads = framed(decode(0x01, b"SCAN1")) + framed(decode(0x03, b"SCAN2"))
-    seed.raw(reads, late_ms=AFTER_SETTLE_MS)
-    seed.answer(ACK)
-    seed.answer(ACK)
+    scan_test_answers(seed, [decode(0x01, b"SCAN1"), decode(0x03, b"SCAN2")])
     seed.raw(framed(ACK) + framed(b"\xF1\x00\x00" + bytes(range(1, 25))))
     seed.answer(ACK)
     seed.answer(ACK)
@@ -116,14 +127,8 @@ def main():
     # (and only) record.
     seed = Seed()
     seed.number(0)  # one operation
-    seed.number(0)  # scan test
-    seed.number(1)  # a mode that runs
-    seed.number(1)  # selector 1
-    seed.number(2)  # one record
-    seed.answer(ACK)
-    seed.raw(framed(decode(0x03, b"0123456789" * 4)), late_ms=AFTER_SETTLE_MS)
-    seed.answer(ACK)
-    seed.answer(ACK)
+    scan_test_plan(seed, 1)
+    scan_test_answers(seed, [decode(0x03, b"0123456789" * 4)])
     write("service_bytes", "scan-test-long-read", seed.data())
 
     seed = Seed()
