@@ -31,22 +31,24 @@ using namespace std::chrono_literals;
 
 constexpr int kKills = 40;
 constexpr uint32_t kCode = 9000;  // a caller's code, which the library never writes
-// Past the first lap of the ring, which takes far less than the least.
-constexpr auto kLeastRunBeforeKill = 100us;
 constexpr auto kMostRunBeforeKill = 3000us;
 constexpr auto kToolRun = 10s;
 
 // The writer: a terminal whose shared RAM is in `folder`, writing record n
-// with every argument n, for ever. It says when the ring is mapped.
+// with every argument n, for ever. It says when it has filled the ring once,
+// so that every kill finds a full ring, however long the machine kept the
+// writer from running.
 [[noreturn]] void WriteForEver(const std::string& folder, int ready) {
   sim::Scenario scenario;
   scenario.memory_folder = folder;
   sim::Terminal terminal(scenario);
   terminal.Install();
   MapEventLogWindow();
-  const char mapped = 'm';
-  if (write(ready, &mapped, 1) != 1) _exit(1);
-  for (uint32_t n = 1;; ++n) LSCHwWriteLog(kCode, n, n, n, n, n, n, n);
+  uint32_t n = 1;
+  for (; n <= kLastEventSlot; ++n) LSCHwWriteLog(kCode, n, n, n, n, n, n, n);
+  const char full = 'f';
+  if (write(ready, &full, 1) != 1) _exit(1);
+  for (;; ++n) LSCHwWriteLog(kCode, n, n, n, n, n, n, n);
 }
 
 struct LoggedRecord {
@@ -84,7 +86,7 @@ bool Whole(const LoggedRecord& record) {
 }
 
 // Starts the writer in a child process and kills it once it has run for
-// `run`; false when it could not be started or did not map the ring.
+// `run`; false when it could not be started or did not fill the ring.
 bool KillWriterAfter(const std::string& folder, std::chrono::microseconds run) {
   int ready[2];
   if (pipe(ready) != 0) return false;
@@ -94,8 +96,8 @@ bool KillWriterAfter(const std::string& folder, std::chrono::microseconds run) {
     WriteForEver(folder, ready[1]);
   }
   close(ready[1]);
-  char mapped = 0;
-  const bool started = child > 0 && read(ready[0], &mapped, 1) == 1;
+  char full = 0;
+  const bool started = child > 0 && read(ready[0], &full, 1) == 1;
   close(ready[0]);
   if (child > 0) {
     if (started) std::this_thread::sleep_for(run);
@@ -110,8 +112,7 @@ TEST(RingCrash, AWriterKilledAtAnyInstantDamagesAtMostTheNewestSlot) {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   std::mt19937 random(14);
-  std::uniform_int_distribution<long> pause(kLeastRunBeforeKill.count(),
-                                            kMostRunBeforeKill.count());
+  std::uniform_int_distribution<long> pause(0, kMostRunBeforeKill.count());
   int damaged_newest = 0;
   for (int kill = 0; kill < kKills && !testing::Test::HasFailure(); ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
@@ -135,9 +136,7 @@ TEST(RingCrash, AWriterKilledAtAnyInstantDamagesAtMostTheNewestSlot) {
             << "slot " << records[i].slot;
       }
     }
-    const uint32_t written =
-        records.size() > 1 ? records[1].args.front() + 1 : records.front().args.front();
-    EXPECT_EQ(records.size(), std::min(written, kLastEventSlot)) << "every record read";
+    EXPECT_EQ(records.size(), kLastEventSlot) << "every record read";
   }
   std::printf("torn newest slot in %d of %d kills\n", damaged_newest, kKills);
 }
