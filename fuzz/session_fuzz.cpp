@@ -20,14 +20,10 @@ constexpr int32_t kScanTestRecords = 4;
 constexpr uint32_t kScanTestMode = vyn::kScanTestKind | 1u << vyn::kScanTestSelectorShift;
 constexpr uint32_t kFocusPosition = 300;
 
-// What the harness keeps from a scenario: no files outside the process, and
-// none of the values the engine model cannot run (a repeating interval of
-// 0 reschedules at the same instant for ever; the reader is to refuse it).
-bool Usable(vyn::sim::Scenario* scenario) {
+// No files outside the process, whatever the scenario says.
+void KeepInside(vyn::sim::Scenario* scenario) {
   scenario->memory_folder.clear();
   scenario->echo_debug = false;
-  return scenario->engine.scan_test.interval_ns != 0 &&
-         scenario->engine.calibration.interval_ns != 0;
 }
 
 void Eeprom() {
@@ -43,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vyn::sim::Scenario scenario;
   std::vector<std::string> errors;
   vyn::fuzz::ReadScenario(text, &scenario, &errors);
-  if (!Usable(&scenario)) return -1;  // not kept in the corpus
+  KeepInside(&scenario);
 
   vyn::fuzz::FuzzTerminal fuzz_terminal(scenario);
   FUZZ_RESULT(LSCHwInit(), 0, LscResultNotMapped);
