@@ -16,7 +16,12 @@ install(TARGETS VynHw vynhw_driver EXPORT VynHwTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS vynhw vynhw-engine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tools, where this platform builds them.
+foreach(_tool vynhw vynhw-engine)
+  if(TARGET ${_tool})
+    install(TARGETS ${_tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/include/VynHw.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The module-definition file: the ordinals a Windows caller of the DLL links by.
 install(FILES ${VYNHW_DEF_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/VynHw)
