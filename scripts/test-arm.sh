@@ -11,5 +11,7 @@ cmake -S . -B build/arm -G Ninja -DVYNHW_WERROR=ON -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
 cmake --build build/arm
-ctest --test-dir build/arm --output-on-failure -j "$(nproc)" --timeout 600
+# The host soak measures the caller's resident memory, which under qemu holds
+# the emulator's own: it runs in the native builds.
+ctest --test-dir build/arm --output-on-failure -j "$(nproc)" --timeout 600 -E '^HostSoak\.'
 echo "all tests passed on ARM under qemu"
