@@ -1,8 +1,10 @@
 // Fails each platform call of a start-up in turn, then uses the library as a
 // caller would: every export must still answer with one of its documented
-// results, and the library must stay usable.
+// results, and the library must stay usable. Then the same for each of the
+// caller's operations, one test each.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "interface/driver_state.h"
 #include "support/fault_plan.h"
 #include "support/lifecycle_test.h"
+#include "support/operation_sweep.h"
 
 namespace vyn::test {
 namespace {
@@ -71,6 +74,42 @@ TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpLeavesDocumentedResults) {
     if (testing::Test::HasFailure()) break;
   }
 }
+
+// Each operation on the simulated terminal, failing every call it makes, in
+// virtual time.
+class OperationSweepTest : public LifecycleTest,
+                           public SweepWorld,
+                           public testing::WithParamInterface<SweptOperation> {
+ protected:
+  void Begin() override { StartEngine(EngineWithBarcodes()); }
+  uint64_t NowNs() override { return now_ns(); }
+  std::string Revision() override { return engine::EngineScenario{}.revision; }
+
+  static engine::EngineScenario EngineWithBarcodes() {
+    engine::EngineScenario scenario;
+    engine::Barcode barcode;
+    barcode.code_type = 0x03;
+    barcode.data = "VYN128";
+    scenario.barcodes.push_back(barcode);
+    scenario.repeat_barcodes = true;
+    return scenario;
+  }
+};
+
+TEST_P(OperationSweepTest, EveryFailingCallLeavesDocumentedResultsAndAWorkingEngine) {
+  const SweptOperation& operation = GetParam();
+  if (operation.known_fault != nullptr) GTEST_SKIP() << operation.known_fault;
+  RecordProperty("platform_calls", SweepOperation(*this, operation));
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, OperationSweepTest, testing::ValuesIn(kSweptOperations),
+                         [](const testing::TestParamInfo<SweptOperation>& row) {
+                           std::string name;
+                           for (const char c : std::string(row.param.name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace vyn::test

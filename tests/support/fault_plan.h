@@ -35,6 +35,14 @@ class FaultPlan : public platform::FaultInjector {
     nth_of_any_ = total_ + n;
   }
 
+  // Fails nothing more from now on; calls are still counted.
+  void StopFailing() {
+    std::lock_guard lock(mutex_);
+    nth_ = {};
+    always_ = {};
+    nth_of_any_ = 0;
+  }
+
   bool ShouldFail(platform::Call call) override {
     std::lock_guard lock(mutex_);
     const size_t i = Index(call);
