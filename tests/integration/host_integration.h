@@ -83,13 +83,17 @@ class HostIntegrationTest : public ::testing::Test {
   }
 
   // Starts vynhw-engine with the scenario text and writes the settings file
-  // that makes the library use it.
-  void StartEngine(const std::string& scenario = "") {
+  // that makes the library use it. A verbose engine logs every packet to a
+  // pipe that is read only when the test waits on the engine: a long test
+  // would fill it and stall the engine, so it starts a quiet one.
+  void StartEngine(const std::string& scenario = "", bool verbose = true) {
     const std::string scenario_path = folder_.path() + "/engine.scn";
     WriteFile(scenario_path, scenario);
-    engine_ =
-        ChildProcess::Start({VYNHW_ENGINE_PROGRAM, "--windows", MemoryFolder(), "--scenario",
-                             scenario_path, "--exit-after", kEngineLifetimeSeconds, "--verbose"});
+    std::vector<std::string> argv = {VYNHW_ENGINE_PROGRAM,  "--windows",   MemoryFolder(),
+                                     "--scenario",          scenario_path, "--exit-after",
+                                     kEngineLifetimeSeconds};
+    if (verbose) argv.push_back("--verbose");
+    engine_ = ChildProcess::Start(argv);
     ASSERT_NE(engine_, nullptr) << "cannot start " << VYNHW_ENGINE_PROGRAM;
     const std::optional<std::string> pty = engine_->ReadLine(kEngineStart);
     ASSERT_TRUE(pty.has_value()) << "no pseudo-terminal from the engine: " << engine_->err();

@@ -61,6 +61,13 @@ class FaultPlan : public platform::FaultInjector {
     std::lock_guard lock(mutex_);
     return total_;
   }
+  // How many failures of the operation fired so far.
+  int Fired(platform::Call call) {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const platform::Call c : fired_) n += c == call;
+    return n;
+  }
   std::vector<platform::Call> fired() {
     std::lock_guard lock(mutex_);
     return fired_;

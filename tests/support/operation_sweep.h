@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
@@ -69,6 +70,15 @@ class SweepWorld {
   // Virtual time on the simulated terminal, wall time on the host.
   virtual uint64_t NowNs() = 0;
   virtual std::string Revision() = 0;
+  // What the backend can tell about the driver's hold on it, checked after
+  // the operation and again after the engine came back.
+  virtual void CheckState() {}
+  // Whether the same run makes the same calls: not in real time, where a
+  // reply may take one read or two.
+  virtual bool CallsRepeat() { return true; }
+  // Whether each run begins from a fresh world, or from the engine the last
+  // run brought back (its new start-up is the next run's).
+  virtual bool FreshStartEachRun() { return true; }
 };
 
 using Results = std::set<int32_t>;
@@ -78,19 +88,25 @@ inline const Results kZeroOrCommFailed = {LscResultSuccess, LscResultCommFailed}
 // How long a run may wait for a worker woken by its operation, in real time.
 inline constexpr auto kWorkerSettleLimit = std::chrono::seconds(5);
 
-// Waits until the worker woken by the operation has gone back to its wait
-// (or ended there), or until its wake-up failed: then no call of it is
-// still running, and the counts are those of the operation alone.
-inline bool AwaitWorkerIdle(FaultPlan& faults, int waits_before) {
+// Wakes a worker and waits until it has gone back to its wait (or ended
+// there), or until the wake-up failed: then no call of it is still running,
+// and the counts are those of the operation alone. Without a worker (one
+// that ended in an earlier run) the request is served on this thread.
+inline bool WakeWorkerAndAwaitIdle(FaultPlan& faults, const platform::Handle& worker_event,
+                                   const std::function<void()>& wake) {
+  const bool worker =
+      std::atomic_ref(const_cast<platform::Handle&>(worker_event)).load() != platform::kNullHandle;
+  const int waits = faults.Count(platform::Call::kWaitForEvent);
+  const int failed_wakes = faults.Fired(platform::Call::kSetEvent);
+  wake();
+  if (!worker) return true;
   const auto deadline = std::chrono::steady_clock::now() + kWorkerSettleLimit;
-  for (;;) {
-    if (faults.Count(platform::Call::kWaitForEvent) > waits_before) return true;
-    for (const platform::Call call : faults.fired()) {
-      if (call == platform::Call::kSetEvent) return true;
-    }
+  while (faults.Count(platform::Call::kWaitForEvent) == waits &&
+         faults.Fired(platform::Call::kSetEvent) == failed_wakes) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();
   }
+  return true;
 }
 
 // Whether a zero-terminated text lies within the buffer.
@@ -195,9 +211,9 @@ inline void ReadEeprom(FaultPlan&) {
 // The move runs on the focus worker; once it is idle again the status must
 // say so, or a caller polling for the end would wait for ever.
 inline void MoveFocus(FaultPlan& faults) {
-  const int waits = faults.Count(platform::Call::kWaitForEvent);
-  EXPECT_EQ(LSCHwFocusStart(250), LscResultSuccess);
-  EXPECT_TRUE(AwaitWorkerIdle(faults, waits)) << "the focus worker never became idle";
+  EXPECT_TRUE(WakeWorkerAndAwaitIdle(faults, g_state.FocusEvent, [] {
+    EXPECT_EQ(LSCHwFocusStart(250), LscResultSuccess);
+  })) << "the focus worker never became idle";
   EXPECT_EQ(LSCHwReadFocusSstatus(), 0);
 }
 
@@ -237,9 +253,9 @@ inline void PassThrough(FaultPlan&) {
 // The buzzer sounds on its worker; the LED and the vibrator on the caller's
 // thread.
 inline void Indicate(FaultPlan& faults) {
-  const int waits = faults.Count(platform::Call::kWaitForEvent);
-  EXPECT_EQ(LSCHwBuzzer(1), LscResultSuccess);
-  EXPECT_TRUE(AwaitWorkerIdle(faults, waits)) << "the buzzer worker never became idle";
+  EXPECT_TRUE(WakeWorkerAndAwaitIdle(faults, g_state.BuzzerEvent, [] {
+    EXPECT_EQ(LSCHwBuzzer(1), LscResultSuccess);
+  })) << "the buzzer worker never became idle";
   EXPECT_EQ(LSCHwLED(1), LscResultSuccess);
   EXPECT_EQ(LSCHwVibrator(1), LscResultSuccess);
   EXPECT_EQ(LSCHwVibrator(0), LscResultSuccess);
@@ -300,44 +316,75 @@ inline const SweptOperation& Operation(const std::string& name) {
 // A start-up as a caller makes it, once both workers wait for their first
 // request: their first waits are then counted before the operation's calls.
 inline void StartLibrary(FaultPlan& faults) {
+  const int waits = faults.Count(platform::Call::kWaitForEvent);
   ASSERT_EQ(LSCHwInit(), LscResultSuccess);
   ASSERT_EQ(g_state.ModuleWorks, 1);
   constexpr int kWorkers = 2;
   const auto deadline = std::chrono::steady_clock::now() + kWorkerSettleLimit;
-  while (faults.Count(platform::Call::kWaitForEvent) < kWorkers) {
+  while (faults.Count(platform::Call::kWaitForEvent) < waits + kWorkers) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the workers never waited";
     std::this_thread::yield();
   }
 }
 
-// The number of platform calls the operation makes without faults.
-inline int CountCalls(SweepWorld& world, const SweptOperation& operation) {
+// Counts as FaultPlan does and keeps the order of the calls.
+class RecordingPlan : public FaultPlan {
+ public:
+  bool ShouldFail(platform::Call call) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (recording_) calls_.push_back(call);
+    }
+    return FaultPlan::ShouldFail(call);
+  }
+  void Record(bool on) {
+    std::lock_guard lock(mutex_);
+    recording_ = on;
+  }
+  std::vector<platform::Call> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool recording_ = false;
+  std::vector<platform::Call> calls_;
+};
+
+// The platform calls the operation makes without faults, in order.
+inline std::vector<platform::Call> CountCalls(SweepWorld& world, const SweptOperation& operation) {
   world.Begin();
   // The workers consult the plan until they end: it outlives them.
-  FaultPlan faults;
+  RecordingPlan faults;
   StartLibrary(faults);
-  const int before = faults.Total();
+  faults.Record(true);
   operation.run(faults);
-  const int calls = faults.Total() - before;
+  faults.Record(false);
   EXPECT_EQ(LSCHwDeinit(), LscResultSuccess);
   ResetDriverState();
-  return calls;
+  return faults.calls();
 }
 
-// One run with the n-th call of the operation failing, and the engine
-// brought back after it.
-inline void RunWithFault(SweepWorld& world, const SweptOperation& operation, int n) {
-  world.Begin();
-  FaultPlan faults;
-  StartLibrary(faults);
+// One run of the started library with the n-th call of the operation
+// failing; it leaves the engine brought back by a new start-up.
+inline void RunWithFault(SweepWorld& world, const SweptOperation& operation, FaultPlan& faults,
+                         int n) {
+  const size_t fired_before = faults.fired().size();
   faults.FailNthOfAny(n);
   const uint64_t start = world.NowNs();
   operation.run(faults);
   const uint64_t elapsed_ms = (world.NowNs() - start) / 1'000'000;
   faults.StopFailing();
-  EXPECT_EQ(faults.fired().size(), 1u) << "the fault fell inside the operation";
+  const size_t fired = faults.fired().size() - fired_before;
+  if (world.CallsRepeat()) {
+    EXPECT_EQ(fired, 1u) << "the fault fell inside the operation";
+  } else {
+    EXPECT_LE(fired, 1u);
+  }
   EXPECT_LE(elapsed_ms, operation.limit_ms);
   EXPECT_TRUE(g_state.ModuleWorks == 0 || g_state.ModuleWorks == 1);
+  world.CheckState();
 
   EXPECT_EQ(LSCHwPowerDown(), LscResultSuccess);
   EXPECT_EQ(LSCHwInit(), LscResultSuccess);
@@ -347,16 +394,15 @@ inline void RunWithFault(SweepWorld& world, const SweptOperation& operation, int
   EXPECT_EQ(std::string(version.get(), strnlen(version.get(), LscFirmwareVersionBufferSize)),
             world.Revision());
   EXPECT_GUARDED(version);
-  EXPECT_EQ(LSCHwDeinit(), LscResultSuccess);
-  ResetDriverState();
+  world.CheckState();
 }
 
-// Which n to fail of an operation that makes `calls` calls.
-using CallChoice = std::function<std::vector<int>(int calls)>;
+// Which n to fail, from the calls the operation makes without faults.
+using CallChoice = std::function<std::vector<int>(const std::vector<platform::Call>& calls)>;
 
-inline std::vector<int> EveryCall(int calls) {
+inline std::vector<int> EveryCall(const std::vector<platform::Call>& calls) {
   std::vector<int> all;
-  for (int n = 1; n <= calls; ++n) all.push_back(n);
+  for (size_t n = 1; n <= calls.size(); ++n) all.push_back(static_cast<int>(n));
   return all;
 }
 
@@ -364,14 +410,26 @@ inline std::vector<int> EveryCall(int calls) {
 inline int SweepOperation(SweepWorld& world, const SweptOperation& operation,
                           const CallChoice& choose = EveryCall) {
   SCOPED_TRACE(operation.name);
-  const int calls = CountCalls(world, operation);
-  EXPECT_GT(calls, 0) << "an operation without platform calls sweeps nothing";
+  const std::vector<platform::Call> calls = CountCalls(world, operation);
+  EXPECT_FALSE(calls.empty()) << "an operation without platform calls sweeps nothing";
+  FaultPlan faults;
+  bool started = false;
   for (const int n : choose(calls)) {
-    SCOPED_TRACE(testing::Message() << "failing call " << n << " of " << calls);
-    RunWithFault(world, operation, n);
+    SCOPED_TRACE(testing::Message()
+                 << "failing call " << n << " of " << calls.size() << " ("
+                 << platform::CallName(calls[static_cast<size_t>(n - 1)]) << ")");
+    if (!started || world.FreshStartEachRun()) {
+      ResetDriverState();
+      world.Begin();
+      StartLibrary(faults);
+      started = true;
+    }
+    RunWithFault(world, operation, faults, n);
     if (testing::Test::HasFailure()) break;
   }
-  return calls;
+  EXPECT_EQ(LSCHwDeinit(), LscResultSuccess);
+  ResetDriverState();
+  return static_cast<int>(calls.size());
 }
 
 }  // namespace vyn::test
