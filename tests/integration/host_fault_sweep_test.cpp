@@ -51,6 +51,7 @@ class HostFaultSweepTest : public HostIntegrationTest, public SweepWorld {
                                      .count());
   }
   std::string Revision() override { return kRevision; }
+  std::string Barcode() override { return "VYN128"; }
   bool CallsRepeat() override { return false; }
   bool FreshStartEachRun() override { return false; }
 

@@ -75,6 +75,8 @@ TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpLeavesDocumentedResults) {
   }
 }
 
+constexpr const char* kBarcode = "VYN128";
+
 // Each operation on the simulated terminal, failing every call it makes, in
 // virtual time.
 class OperationSweepTest : public LifecycleTest,
@@ -84,6 +86,14 @@ class OperationSweepTest : public LifecycleTest,
   void Begin() override { StartEngine(EngineWithBarcodes()); }
   uint64_t NowNs() override { return now_ns(); }
   std::string Revision() override { return engine::EngineScenario{}.revision; }
+  std::string Barcode() override { return kBarcode; }
+  std::optional<std::array<uint32_t, 12>> CalibrationWords() override {
+    std::array<uint32_t, 12> words{};
+    const auto& values = engine::CalibrationScenario{}.values;
+    std::copy(values.begin(), values.end(), words.begin());
+    return words;
+  }
+  std::optional<std::vector<uint8_t>> EngineImage() override { return engine().download().image(); }
   // The port the driver holds is the line's, at the speed it believes.
   void CheckState() override {
     const bool open = g_state.SerialPort != platform::kInvalidHandle;
@@ -100,7 +110,7 @@ class OperationSweepTest : public LifecycleTest,
     engine::EngineScenario scenario;
     engine::Barcode barcode;
     barcode.code_type = 0x03;
-    barcode.data = "VYN128";
+    barcode.data = kBarcode;
     scenario.barcodes.push_back(barcode);
     scenario.repeat_barcodes = true;
     return scenario;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -70,6 +73,12 @@ class SweepWorld {
   // Virtual time on the simulated terminal, wall time on the host.
   virtual uint64_t NowNs() = 0;
   virtual std::string Revision() = 0;
+  // The barcode in front of the engine, as a read delivers it.
+  virtual std::string Barcode() = 0;
+  // The calibration values the engine reports, where the world can tell.
+  virtual std::optional<std::array<uint32_t, 12>> CalibrationWords() { return std::nullopt; }
+  // The last image the engine took whole, where the world can tell.
+  virtual std::optional<std::vector<uint8_t>> EngineImage() { return std::nullopt; }
   // What the backend can tell about the driver's hold on it, checked after
   // the operation and again after the engine came back.
   virtual void CheckState() {}
@@ -117,7 +126,7 @@ inline bool Terminated(const char* text, size_t size) {
 struct SweptOperation {
   const char* name;
   // The operation's exports, each result checked against its documented set.
-  std::function<void(FaultPlan&)> run;
+  std::function<void(SweepWorld&, FaultPlan&)> run;
   // Its longest run under one fault, in the world's time.
   uint64_t limit_ms;
   // A fault the sweep has shown and another change is mending: the runs are
@@ -127,7 +136,7 @@ struct SweptOperation {
 
 inline void PrintTo(const SweptOperation& operation, std::ostream* out) { *out << operation.name; }
 
-inline void ReadOneBarcode(FaultPlan&) {
+inline void ReadOneBarcode(SweepWorld& world, FaultPlan&) {
   EXPECT_EQ(LSCHwStartScan(), LscResultSuccess);
   Guarded<uint8_t, LscDecodeBufferSize> data;
   Guarded<uint16_t> length;
@@ -135,8 +144,10 @@ inline void ReadOneBarcode(FaultPlan&) {
   const int32_t result = LSCHwGetDecodeResult(data.get(), length.get(), symbology.get());
   EXPECT_TRUE(Results({0, LscResultPowerCycled, LscResultCommFailed}).count(result)) << result;
   if (result == LscResultSuccess) {
-    EXPECT_GT(*length.get(), 0);
-    EXPECT_LE(*length.get(), LscDecodeBufferSize);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.get()),
+                          std::min<size_t>(*length.get(), LscDecodeBufferSize)),
+              world.Barcode())
+        << "a delivered barcode is the one read";
   }
   EXPECT_GUARDED(data);
   EXPECT_GUARDED(length);
@@ -144,7 +155,7 @@ inline void ReadOneBarcode(FaultPlan&) {
   EXPECT_EQ(LSCHwStopScan(), LscResultSuccess);
 }
 
-inline void Configure(FaultPlan&) {
+inline void Configure(SweepWorld&, FaultPlan&) {
   Guarded<LscConfiguration> configuration;
   EXPECT_EQ(LSCHwGetDefaultSettings(configuration.get()), LscResultSuccess);
   configuration.get()->EnableFlags ^= 1u << 4;
@@ -157,7 +168,7 @@ inline void Configure(FaultPlan&) {
   EXPECT_GUARDED(customize);
 }
 
-inline void ReadTwice(FaultPlan&) {
+inline void ReadTwice(SweepWorld&, FaultPlan&) {
   EXPECT_TRUE(kZeroOrCommFailed.count(LSCHwSetReadTwiceMode(1)));
   Guarded<int32_t> mode;
   EXPECT_EQ(LSCHwGetReadTwiceMode(mode.get()), LscResultSuccess);
@@ -165,21 +176,31 @@ inline void ReadTwice(FaultPlan&) {
   EXPECT_GUARDED(mode);
 }
 
-inline void PowerCycle(FaultPlan&) {
+inline void PowerCycle(SweepWorld&, FaultPlan&) {
   EXPECT_EQ(LSCHwPowerDown(), LscResultSuccess);
   EXPECT_TRUE(kZeroOrCommFailed.count(LSCHwPowerUp()));
 }
 
-// Three blocks, the last one short, carrying no revision text.
-inline void DownloadFirmware(FaultPlan&) {
+// Three blocks, the last one short, carrying no revision text. With
+// `whole`, a completed download must have left the engine the whole image.
+inline void DownloadFirmware(SweepWorld& world, bool whole) {
   constexpr size_t kImageBytes = 300;
   Guarded<uint8_t, kImageBytes> image;
   for (size_t i = 0; i < kImageBytes; ++i) image.bytes()[i] = static_cast<uint8_t>(i * 7);
   const int32_t result = LSCHwFWDownloadFirmware(image.bytes(), kImageBytes);
   EXPECT_TRUE(Results({0, LscResultNoServiceResult}).count(result)) << result;
+  const std::optional<std::vector<uint8_t>> taken = world.EngineImage();
+  if (whole && result == LscResultSuccess && taken.has_value()) {
+    constexpr size_t kBlockBytes = 128;
+    constexpr uint8_t kBlockFill = 0x1A;
+    std::vector<uint8_t> filled(image.bytes(), image.bytes() + kImageBytes);
+    filled.resize((kImageBytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes, kBlockFill);
+    EXPECT_EQ(*taken, filled) << "a completed download left the whole image";
+  }
+  EXPECT_GUARDED(image);
 }
 
-inline void ScanTest(FaultPlan&) {
+inline void ScanTest(SweepWorld&, FaultPlan&) {
   constexpr uint32_t kSelector1 = 0x102;
   constexpr int32_t kReads = 2;
   Guarded<ScanTestResult, kReads> records;
@@ -187,20 +208,27 @@ inline void ScanTest(FaultPlan&) {
   EXPECT_GUARDED(records);
 }
 
-inline void Calibrate(FaultPlan&) {
+// With `values`, a delivered result must hold the values the engine reported.
+inline void Calibrate(SweepWorld& world, bool values) {
   constexpr int kPolls = 20;
   EXPECT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
   Guarded<CalibResult> result;
   for (int poll = 0; poll < kPolls; ++poll) {
     const int32_t got = LSCHwGetCalibResult(result.get());
     EXPECT_TRUE(Results({0, LscResultNoServiceResult}).count(got)) << got;
-    if (got == LscResultSuccess) break;
+    if (got != LscResultSuccess) continue;
+    const auto words = world.CalibrationWords();
+    if (values && words.has_value()) {
+      EXPECT_TRUE(std::equal(words->begin(), words->end(), result.get()->Word))
+          << "a delivered result holds the values reported";
+    }
+    break;
   }
   EXPECT_GUARDED(result);
   EXPECT_EQ(LSCHwLaserCalibrationOff(), LscResultSuccess);
 }
 
-inline void ReadEeprom(FaultPlan&) {
+inline void ReadEeprom(SweepWorld&, FaultPlan&) {
   const Results zero_or_failed = {0, LscResultEepromFailed};
   EXPECT_TRUE(zero_or_failed.count(LSCHwCheckEepromModel()));
   Guarded<uint8_t, LscEepromSwingParamSize> swing;
@@ -210,19 +238,20 @@ inline void ReadEeprom(FaultPlan&) {
 
 // The move runs on the focus worker; once it is idle again the status must
 // say so, or a caller polling for the end would wait for ever.
-inline void MoveFocus(FaultPlan& faults) {
+inline void MoveFocus(SweepWorld&, FaultPlan& faults) {
   EXPECT_TRUE(WakeWorkerAndAwaitIdle(faults, g_state.FocusEvent, [] {
     EXPECT_EQ(LSCHwFocusStart(250), LscResultSuccess);
   })) << "the focus worker never became idle";
   EXPECT_EQ(LSCHwReadFocusSstatus(), 0);
 }
 
-inline void ReadRevision(FaultPlan&) {
+inline void ReadRevision(SweepWorld& world, FaultPlan&) {
   Guarded<char, LscFirmwareVersionBufferSize> version;
   const int32_t result = LSCHwFWGetFirmwareVersion(version.get());
   EXPECT_TRUE(kZeroOrCommFailed.count(result)) << result;
   if (result == LscResultSuccess) {
     EXPECT_TRUE(Terminated(version.get(), LscFirmwareVersionBufferSize));
+    EXPECT_EQ(version.get(), world.Revision());
   }
   EXPECT_GUARDED(version);
   Guarded<LscModuleInfo> info;
@@ -231,7 +260,10 @@ inline void ReadRevision(FaultPlan&) {
   EXPECT_GUARDED(info);
 }
 
-inline void PassThrough(FaultPlan&) {
+// Length, opcode, source and status before the text; the checksum after.
+inline constexpr size_t kRevisionReplyFraming = 6;
+
+inline void PassThrough(SweepWorld& world, FaultPlan&) {
   // The revision request with its checksum, as a caller would frame it.
   constexpr uint8_t kCommand[] = {0x04, 0xA3, 0x04, 0x00, 0xFF, 0x55};
   Guarded<uint8_t, sizeof kCommand> command;
@@ -242,8 +274,12 @@ inline void PassThrough(FaultPlan&) {
                                                      reply.bytes(), reply_length.get());
   EXPECT_TRUE(kZeroOrCommFailed.count(result)) << result;
   if (result == LscResultSuccess) {
-    EXPECT_GT(*reply_length.get(), 0);
-    EXPECT_LE(*reply_length.get(), LscCommandReplyBufferSize);
+    const std::string revision = world.Revision();
+    const size_t length =
+        std::min<size_t>(static_cast<size_t>(*reply_length.get()), LscCommandReplyBufferSize);
+    const std::string text(reinterpret_cast<const char*>(reply.bytes()), length);
+    EXPECT_NE(text.find(revision), std::string::npos) << "the reply is the revision's";
+    EXPECT_EQ(length, kRevisionReplyFraming + revision.size());
   }
   EXPECT_GUARDED(command);
   EXPECT_GUARDED(reply);
@@ -252,7 +288,7 @@ inline void PassThrough(FaultPlan&) {
 
 // The buzzer sounds on its worker; the LED and the vibrator on the caller's
 // thread.
-inline void Indicate(FaultPlan& faults) {
+inline void Indicate(SweepWorld&, FaultPlan& faults) {
   EXPECT_TRUE(WakeWorkerAndAwaitIdle(faults, g_state.BuzzerEvent, [] {
     EXPECT_EQ(LSCHwBuzzer(1), LscResultSuccess);
   })) << "the buzzer worker never became idle";
@@ -263,7 +299,7 @@ inline void Indicate(FaultPlan& faults) {
 
 // Writing and reading the ring make no platform call; the port log around
 // them writes a file for every exchange, and that is where faults land.
-inline void LogEvents(FaultPlan&) {
+inline void LogEvents(SweepWorld&, FaultPlan&) {
   constexpr uint32_t kCode = 4999;
   EXPECT_EQ(LSCHwSetPortLog(1), LscResultSuccess);
   Guarded<char, LscFirmwareVersionBufferSize> version;
@@ -294,9 +330,13 @@ inline const SweptOperation kSweptOperations[] = {
     {"configuration", Configure, 60'000},
     {"read-twice mode", ReadTwice, 60'000},
     {"power down and up", PowerCycle, 60'000},
-    {"firmware download", DownloadFirmware, 90'000},
+    {"firmware download", [](SweepWorld& w, FaultPlan&) { DownloadFirmware(w, false); }, 90'000},
+    {"firmware download image", [](SweepWorld& w, FaultPlan&) { DownloadFirmware(w, true); },
+     90'000, "a download whose blocks were not taken still reports 0 (being mended)"},
     {"scan test", ScanTest, 30'000},
-    {"calibration", Calibrate, 30'000},
+    {"calibration", [](SweepWorld& w, FaultPlan&) { Calibrate(w, false); }, 30'000},
+    {"calibration values", [](SweepWorld& w, FaultPlan&) { Calibrate(w, true); }, 30'000,
+     "a misframed calibration reply is taken as a result (being mended)"},
     {"EEPROM", ReadEeprom, 1'000},
     {"focus", MoveFocus, 30'000},
     {"revision", ReadRevision, 30'000},
@@ -359,7 +399,7 @@ inline std::vector<platform::Call> CountCalls(SweepWorld& world, const SweptOper
   RecordingPlan faults;
   StartLibrary(faults);
   faults.Record(true);
-  operation.run(faults);
+  operation.run(world, faults);
   faults.Record(false);
   EXPECT_EQ(LSCHwDeinit(), LscResultSuccess);
   ResetDriverState();
@@ -373,7 +413,7 @@ inline void RunWithFault(SweepWorld& world, const SweptOperation& operation, Fau
   const size_t fired_before = faults.fired().size();
   faults.FailNthOfAny(n);
   const uint64_t start = world.NowNs();
-  operation.run(faults);
+  operation.run(world, faults);
   const uint64_t elapsed_ms = (world.NowNs() - start) / 1'000'000;
   faults.StopFailing();
   const size_t fired = faults.fired().size() - fired_before;
