@@ -94,17 +94,7 @@ class OperationSweepTest : public LifecycleTest,
     return words;
   }
   std::optional<std::vector<uint8_t>> EngineImage() override { return engine().download().image(); }
-  // The port the driver holds is the line's, at the speed it believes.
-  void CheckState() override {
-    const bool open = g_state.SerialPort != platform::kInvalidHandle;
-    EXPECT_EQ(open, terminal().line().is_open());
-    if (open) {
-      EXPECT_EQ(terminal().line().settings().baud_rate, g_state.BaudRate);
-    }
-    EXPECT_LE(g_state.ModuleRevisionLength, kModuleRevisionBytes);
-    const uint32_t newest = NewestSlot();
-    EXPECT_TRUE(newest >= 1 && newest <= 255) << newest;
-  }
+  void CheckState() override { CheckDriverState(); }
 
   static engine::EngineScenario EngineWithBarcodes() {
     engine::EngineScenario scenario;

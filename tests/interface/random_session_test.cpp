@@ -71,18 +71,7 @@ class RandomSessionTest : public LifecycleTest {
   }
 
   // What holds after every call, whatever went wrong on the line.
-  void CheckInvariants() {
-    EXPECT_TRUE(g_state.ModuleWorks == 0 || g_state.ModuleWorks == 1);
-    EXPECT_TRUE(g_state.BaudRate == 9600 || g_state.BaudRate == 115200) << g_state.BaudRate;
-    const bool open = g_state.SerialPort != platform::kInvalidHandle;
-    EXPECT_EQ(open, terminal().line().is_open());
-    if (open) {
-      EXPECT_EQ(terminal().line().settings().baud_rate, g_state.BaudRate);
-    }
-    EXPECT_LE(g_state.ModuleRevisionLength, kModuleRevisionBytes);
-    const uint32_t newest = NewestSlot();
-    EXPECT_TRUE(newest >= 1 && newest <= 255) << newest;
-  }
+  void CheckInvariants() { CheckDriverState(); }
 
   void Step(Random& random, const LscConfiguration& defaults) {
     const std::set<int32_t> zero_or_comm = {0, LscResultCommFailed};
