@@ -71,7 +71,8 @@ std::vector<int> EveryCallButWrites(const std::vector<platform::Call>& calls) {
 }
 
 TEST_F(HostFaultSweepTest, EveryFailingCallOfTheShortOperationsOnTheHost) {
-  for (const char* name : {"revision", "pass-through", "EEPROM", "indicators", "event log"}) {
+  for (const char* name :
+       {"read", "configuration", "revision", "pass-through", "EEPROM", "indicators", "event log"}) {
     const auto start = std::chrono::steady_clock::now();
     const int calls = SweepOperation(*this, Operation(name), EveryCallButWrites);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -10,6 +10,7 @@
 
 #include "VynHw.h"
 #include "interface/driver_state.h"
+#include "interface/registry_options.h"
 #include "support/fault_plan.h"
 #include "support/lifecycle_test.h"
 #include "support/operation_sweep.h"
@@ -70,6 +71,36 @@ TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpLeavesDocumentedResults) {
       ASSERT_EQ(LSCHwInit(), 0);
       ASSERT_EQ(g_state.ModuleWorks, 1);
     }
+    ResetDriverState();
+    if (testing::Test::HasFailure()) break;
+  }
+}
+
+// The port log a start-up was asked for (mode 2: debugger lines) is on
+// during the start-up only, whichever way it ends.
+TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpWithThePortLogOnTurnsItOffAgain) {
+  GTEST_SKIP() << "a start-up that fails at the window mapping leaves the port log on "
+                  "(being mended)";
+  constexpr uint32_t kDebuggerLog = 2;
+  int calls = 0;
+  {
+    terminal().registry().SetDword(kLaserKey, "PortLog", kDebuggerLog);
+    FaultPlan counting;
+    ASSERT_EQ(LSCHwInit(), 0);
+    calls = counting.Total();
+    ResetDriverState();
+  }
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(testing::Message() << "failing call " << n << " of " << calls);
+    StartEngine({});
+    terminal().registry().SetDword(kLaserKey, "PortLog", kDebuggerLog);
+    FaultPlan faults;
+    faults.FailNthOfAny(n);
+    const int32_t result = LSCHwInit();
+    ASSERT_TRUE(result == 0 || result == LscResultNotMapped) << result;
+    int32_t mode = -1;
+    EXPECT_EQ(LSCHwGetPortLog(&mode), 0);
+    EXPECT_EQ(mode, 0);
     ResetDriverState();
     if (testing::Test::HasFailure()) break;
   }
