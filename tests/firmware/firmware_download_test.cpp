@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "download_test.h"
@@ -15,6 +17,7 @@
 #include "sim/virtual_clock.h"
 #include "support/fault_plan.h"
 #include "support/scripted_peer.h"
+#include "support/stray_byte.h"
 
 namespace vyn::test {
 namespace {
@@ -41,6 +44,13 @@ class FirmwareDownloadTest : public DownloadTest {
       if (change.line == modem_line) on = change.on;
     }
     return on;
+  }
+
+  // How the engine answers the transfer command (nullopt: with NAK, as it should).
+  void SetTransferAnswer(std::optional<Bytes> answer) {
+    engine::EngineFaults faults;
+    faults.transfer_answer = std::move(answer);
+    engine().SetFaults(faults);
   }
 };
 
@@ -209,9 +219,7 @@ TEST_F(FirmwareDownloadTest, NoNakStopsTheDownloadAndLeavesTheEnginePowered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Init();
-    engine::EngineFaults faults;
-    faults.transfer_answer = c.answer;
-    engine().SetFaults(faults);
+    SetTransferAnswer(c.answer);
     const EventWatch events;
     EXPECT_EQ(Download(PatternImage(300)), LscResultNoServiceResult);
 
@@ -314,6 +322,54 @@ TEST_F(FirmwareDownloadTest, TheTransferAnswerSharesTheBufferOfThePreparationAns
   const EventWatch events;
   EXPECT_EQ(Download({1, 2, 3}), LscResultSuccess);
   EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{11, 14, 0}));
+}
+
+// The receive buffer is emptied before the second preparation command and
+// before the transfer command, so that a byte that came in the meantime is
+// not read as the engine's answer: a stray NAK would start a transfer that
+// the engine never agreed to, a stray ACK would stop one that it did.
+TEST_F(FirmwareDownloadTest, AStrayByteIsNotTakenForTheAnswerToTheNextCommand) {
+  constexpr uint64_t kHalfTheWaitNs = 500 * kNsPerMs;
+  struct Case {
+    const char* name;
+    std::optional<Bytes> transfer_answer;
+    std::function<void(int)> before_read;
+    std::function<void(int)> before_speed_setting;
+    std::vector<uint32_t> subs;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"a NAK during the wait after the first preparation",
+       Bytes{},
+       // The download's first read is the first preparation's answer.
+       [this](int n) {
+         if (n == 1) SendStrayByte(terminal(), engine::kNakByte, kHalfTheWaitNs);
+       },
+       nullptr,
+       {10},
+       LscResultNoServiceResult},
+      {"an ACK at 9600 before the move to 115200 for the transfer",
+       std::nullopt,
+       nullptr,
+       // The download's fourth speed setting is the move to 115200.
+       [this](int n) {
+         if (n == 4) LeaveStrayByte(terminal(), engine::kAckByte);
+       },
+       {0},
+       LscResultSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Init();
+    SetTransferAnswer(c.transfer_answer);
+    const EventWatch events;
+    FaultPlan plan;
+    if (c.before_read) plan.BeforeEach(Call::kSerialRead, c.before_read);
+    if (c.before_speed_setting) plan.BeforeEach(Call::kSerialSetSettings, c.before_speed_setting);
+    EXPECT_EQ(Download(PatternImage(300)), c.result);
+    EXPECT_EQ(StepSubs(events.Records()), c.subs);
+    EXPECT_EQ(download().blocks().size(), c.result == LscResultSuccess ? 3u : 0u);
+  }
 }
 
 // Each step that fails writes its event, and all but the port and the NAK let

@@ -121,6 +121,22 @@ class HostTest : public ::testing::Test {
   std::unique_ptr<platform::host::HostBackend> host_;
 };
 
+// Puts a test's stand-in for a system request in place (through the
+// backend's setter for it) and the one before back at the end of the scope.
+template <typename Function>
+class ScopedStandIn {
+ public:
+  ScopedStandIn(Function (*set)(Function), Function stand_in)
+      : set_(set), previous_(set(stand_in)) {}
+  ~ScopedStandIn() { set_(previous_); }
+  ScopedStandIn(const ScopedStandIn&) = delete;
+  ScopedStandIn& operator=(const ScopedStandIn&) = delete;
+
+ private:
+  Function (*set_)(Function);
+  Function previous_;
+};
+
 // Milliseconds a call took, in real time.
 template <typename F>
 double MillisecondsOf(F&& call) {

@@ -1,6 +1,7 @@
 // The host's serial port against a pseudo-terminal: the read and write
 // time-outs in real time, line settings, purge, exclusive open, CTS, and the
 // driver's own serial layer talking through it.
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,7 @@ TEST_F(HostSerialTest, ReadTimeOutsEndTheReadWhenTheyShould) {
       {"k bytes wait k x multiplier + constant", {0, 10, 20, 0, 0}, {}, 4, 0, 60},
       {"the total limit ends a short read", {0, 0, 40, 0, 0}, {1}, 3, 1, 40},
       {"the interval after the last byte ends it", {30, 0, 2000, 0, 0}, {1, 2}, 10, 2, 30},
+      {"the interval does not cut the wait for a first byte", {30, 0, 150, 0, 0}, {}, 1, 0, 150},
       {"available bytes return at once", {0, 10, 2000, 0, 0}, {1, 2, 3}, 3, 3, 0},
       {"no wait returns what is there", {kNoWaitInterval, 0, 0, 0, 0}, {7}, 5, 1, 0},
   };
@@ -251,6 +253,66 @@ TEST_F(HostSerialTest, APortWithoutModemLinesHasCtsOnlyWhenAssumed) {
     EXPECT_EQ(serial().SetRts(port, true), c.rts_ok);
     EXPECT_EQ(serial().SetRts(port, false), c.rts_ok);
     ASSERT_TRUE(serial().Close(port));
+  }
+}
+
+// The modem lines of a device as the stand-in for the line requests keeps
+// them, and the requests made.
+struct ModemLines {
+  struct Request {
+    unsigned long request;
+    int bits;  // what was given, or for TIOCMGET what was answered
+    bool operator==(const Request&) const = default;
+  };
+  static inline int lines = 0;
+  static inline std::vector<Request> requests;
+
+  static int Answer(int, unsigned long request, int* bits) {
+    if (request == TIOCMBIS) lines |= *bits;
+    if (request == TIOCMBIC) lines &= ~*bits;
+    if (request == TIOCMGET) *bits = lines;
+    requests.push_back({request, *bits});
+    return 0;
+  }
+};
+
+TEST_F(HostSerialTest, RtsChangesAndTheCtsReadMakeTheirModemLineRequests) {
+  ScopedStandIn<platform::host::ModemLineRequest> stand_in(platform::host::SetModemLineRequest,
+                                                           ModemLines::Answer);
+  ModemLines::lines = TIOCM_DTR;
+  struct RtsCase {
+    bool on;
+    ModemLines::Request request;
+    int lines_after;  // DTR is not touched
+  };
+  const RtsCase rts_cases[] = {
+      {true, {TIOCMBIS, TIOCM_RTS}, TIOCM_DTR | TIOCM_RTS},
+      {false, {TIOCMBIC, TIOCM_RTS}, TIOCM_DTR},
+  };
+  for (const RtsCase& c : rts_cases) {
+    SCOPED_TRACE(c.on ? "raise RTS" : "drop RTS");
+    ModemLines::requests.clear();
+    EXPECT_TRUE(serial().SetRts(port_, c.on));
+    EXPECT_EQ(ModemLines::requests, std::vector<ModemLines::Request>{c.request});
+    EXPECT_EQ(ModemLines::lines, c.lines_after);
+  }
+
+  struct CtsRead {
+    int lines;
+    uint32_t status;
+  };
+  const CtsRead cts_cases[] = {
+      {TIOCM_CTS, platform::kModemCtsOn},
+      {TIOCM_RTS | TIOCM_DSR | TIOCM_CD, 0},
+  };
+  for (const CtsRead& c : cts_cases) {
+    SCOPED_TRACE(c.lines);
+    ModemLines::lines = c.lines;
+    ModemLines::requests.clear();
+    uint32_t status = 0xDEAD;
+    EXPECT_TRUE(serial().GetModemStatus(port_, &status));
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(ModemLines::requests, (std::vector<ModemLines::Request>{{TIOCMGET, c.lines}}));
   }
 }
 

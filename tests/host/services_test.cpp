@@ -1,6 +1,7 @@
 // The host's smaller services: files, debugger output, window messages and
 // message boxes, the control driver and the clock.
 #include <fcntl.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "platform/host/debug_output.h"
 #include "platform/host/devices.h"
 #include "platform/host/files.h"
+#include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
 #include "platform/host/system.h"
 
@@ -72,6 +74,12 @@ TEST_F(HostServicesTest, TerminalPathsMapIntoTheFolderAndNeverOutOfIt) {
     EXPECT_EQ(files.HostPathOf(terminal), host) << terminal;
 }
 
+// What the stand-in for the system log was handed, with its priorities.
+struct SystemLog {
+  static inline std::vector<std::pair<int, std::string>> lines;
+  static void Take(int priority, std::string_view line) { lines.emplace_back(priority, line); }
+};
+
 TEST_F(HostServicesTest, DebugLinesGoOutExactlyAsWritten) {
   const char* kLines[] = {"Excep@K,1,[VYN],MmMapIoSpace1 failed,E\r\n", "send:04 D0\r\n"};
   {
@@ -80,6 +88,18 @@ TEST_F(HostServicesTest, DebugLinesGoOutExactlyAsWritten) {
     for (const char* line : kLines) file.Print(line);
   }
   EXPECT_EQ(ReadWholeFile(Path("d.txt")), std::string(kLines[0]) + kLines[1]);
+
+  {
+    ScopedStandIn<platform::host::SyslogLine> stand_in(platform::host::SetSyslogLine,
+                                                       SystemLog::Take);
+    SystemLog::lines.clear();
+    platform::host::HostDebugOutput system_log(MakeSettings("debug.output = syslog\n"));
+    for (const char* line : kLines) system_log.Print(line);
+  }
+  EXPECT_EQ(SystemLog::lines,
+            (std::vector<std::pair<int, std::string>>{
+                {LOG_DEBUG, "Excep@K,1,[VYN],MmMapIoSpace1 failed,E"}, {LOG_DEBUG, "send:04 D0"}}))
+      << "the system log gets each line without its line end";
 
   platform::host::HostDebugOutput standard(MakeSettings(""));
   ::testing::internal::CaptureStderr();
@@ -185,12 +205,31 @@ TEST_F(HostServicesTest, TheControlDriverExistsOnlyWhenASettingNamesIt) {
 TEST_F(HostServicesTest, TheClockRunsInMillisecondsAndNanoseconds) {
   platform::host::HostClock clock;
   EXPECT_EQ(clock.PerformanceFrequency(), 1'000'000'000);
-  const uint32_t tick = clock.TickCount();
-  const int64_t counter = clock.PerformanceCounter();
-  clock.Sleep(20);
-  EXPECT_GE(clock.TickCount() - tick, 20u);
-  EXPECT_GE(clock.PerformanceCounter() - counter, 20'000'000);
-  EXPECT_LT(clock.PerformanceCounter() - counter, 500'000'000);
+  // A sleep of a second or more (the firmware download's waits) as well as a
+  // short one.
+  for (const uint32_t ms : {20u, 1000u}) {
+    SCOPED_TRACE(ms);
+    const uint32_t tick = clock.TickCount();
+    const int64_t counter = clock.PerformanceCounter();
+    clock.Sleep(ms);
+    EXPECT_GE(clock.TickCount() - tick, ms);
+    EXPECT_GE(clock.PerformanceCounter() - counter, int64_t{ms} * 1'000'000);
+    EXPECT_LT(clock.PerformanceCounter() - counter, (int64_t{ms} + 480) * 1'000'000);
+  }
+}
+
+TEST_F(HostServicesTest, FlagsAreOnForYesTrueOnAndOneInAnyCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true},   {"yes", true}, {"YES", true}, {"On", true},   {"tRuE", true},
+      {"no", false}, {"", false},   {"0", false},  {"off", false}, {"yes please", false},
+  };
+  for (const auto& [value, on] : cases) {
+    EXPECT_EQ(
+        platform::host::HostFlag(MakeSettings(std::string("prompts = ") + value + "\n"), "prompts"),
+        on)
+        << "'" << value << "'";
+  }
+  EXPECT_FALSE(platform::host::HostFlag(MakeSettings(""), "prompts")) << "absent";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ using sim::kNsPerSecond;
 const std::string kPowerDisable = "Excep@K,1,[VYN] Fw does not work. power disable\r\n";
 const std::string kSkipPowerUp = "Excep@K,1,[VYN] Fw does not work. skip power up\r\n";
 const std::string kRetry = "Excep@K,1,[VYN] Retry Fw Pow ON\r\n";
+const std::string kSpeedFailed = "Excep@K,1,[VYN] changing baudrate failed\r\n";
 
 // The engine holds what a template says, read the way the template writes it.
 void ExpectEngineHoldsTemplate(engine::ScanEngine& engine, const uint8_t* t) {
@@ -119,6 +120,7 @@ TEST_F(LifecycleTest, FivePowerUpsThatFailMarkTheEngineNotWorking) {
   EXPECT_EQ(LSCHwPowerUp(), LscResultCommFailed);
   const std::vector<std::string> lines = debug_lines();
   EXPECT_EQ(CountLine(lines, kRetry), 5);
+  EXPECT_EQ(CountLine(lines, kSpeedFailed), 5) << "each bring-up says why it gave up";
   EXPECT_EQ(lines.back(), kPowerDisable);
   EXPECT_EQ(g_state.ModuleWorks, 0);
   EXPECT_FALSE(engine().powered());

@@ -11,6 +11,7 @@
 #include "board/power_lines.h"
 #include "support/engine_test.h"
 #include "support/fault_plan.h"
+#include "support/stray_byte.h"
 
 namespace vyn::test {
 namespace {
@@ -26,6 +27,7 @@ const std::string kUnexpectedAck = "Excep@K,1,[VYN] receiving command unexpected
 const std::string kUnexpectedLength = "Excep@K,1,[VYN] get fwver unexpected length\r\n";
 const std::string kFwDoesNotWork = "Excep@K,1,[VYN] Fw does not work. skip get fw version\r\n";
 constexpr uint8_t kUntouched = 0xEE;
+constexpr uint8_t kStrayByte = 0x06;
 constexpr size_t kGuardBytes = 16;
 
 // The revision as an engine of `length` bytes repeats it.
@@ -62,19 +64,31 @@ TEST_F(NegotiationTest, EngineAt9600IsMovedInOneExchange) {
   EXPECT_EQ(std::string(revision, revision + length), engine().scenario().revision);
 }
 
+// A byte left over from 9600 is purged after the move to 115200, so that
+// it is not read as the start of the revision reply.
 TEST_F(NegotiationTest, EngineAlreadyAt115200IsRecognisedByItsRevision) {
-  EngineScenario scenario;
-  scenario.starts_at_115200 = true;
-  Start(scenario);
-  const EventWatch events;
-  EXPECT_TRUE(NegotiateBaudrate());
-  EXPECT_EQ(events.Records(),
-            (std::vector<EventRecord>{Event(4147), Event(4153), Event(4154), Event(4148, 0, 0)}));
-  EXPECT_EQ(debug_lines(), Lines{kFwOk});
-  EXPECT_EQ(g_state.BaudRate, kBaud115200);
-  EXPECT_EQ(g_state.ModuleRevisionLength, 0u) << "the probe's revision is not stored";
-  EXPECT_EQ(engine().ReceivedWithOpcode(0xC6), 0u) << "the 9600 command never reached it";
-  EXPECT_EQ(engine().ReceivedWithOpcode(0xA3), 1u);
+  for (const bool stray_byte : {false, true}) {
+    SCOPED_TRACE(stray_byte ? "a byte left over at 9600" : "a clean line");
+    EngineScenario scenario;
+    scenario.starts_at_115200 = true;
+    Start(scenario);
+    FaultPlan plan;
+    if (stray_byte) {
+      // The second speed setting is the move to 115200.
+      plan.BeforeEach(Call::kSerialSetSettings, [this](int n) {
+        if (n == 2) LeaveStrayByte(terminal(), kStrayByte);
+      });
+    }
+    const EventWatch events;
+    EXPECT_TRUE(NegotiateBaudrate());
+    EXPECT_EQ(events.Records(),
+              (std::vector<EventRecord>{Event(4147), Event(4153), Event(4154), Event(4148, 0, 0)}));
+    EXPECT_EQ(debug_lines(), Lines{kFwOk});
+    EXPECT_EQ(g_state.BaudRate, kBaud115200);
+    EXPECT_EQ(g_state.ModuleRevisionLength, 0u) << "the probe's revision is not stored";
+    EXPECT_EQ(engine().ReceivedWithOpcode(0xC6), 0u) << "the 9600 command never reached it";
+    EXPECT_EQ(engine().ReceivedWithOpcode(0xA3), 1u);
+  }
 }
 
 TEST_F(NegotiationTest, EngineThatWillNotMoveFailsAfterTwoPasses) {

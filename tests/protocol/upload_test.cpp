@@ -12,12 +12,16 @@
 #include "config/command_table.h"
 #include "interface/driver_state.h"
 #include "interface/registry_options.h"
+#include "support/fault_plan.h"
 #include "support/lifecycle_test.h"
+#include "support/stray_byte.h"
 
 namespace vyn::test {
 namespace {
 
 using sim::kNsPerMs;
+
+constexpr uint8_t kStrayByte = 0x06;
 
 class UploadTest : public LifecycleTest {
  protected:
@@ -109,23 +113,47 @@ TEST_F(UploadTest, TwoChangedEntriesGoBackToBackAndAreAcknowledgedInOrder) {
   EXPECT_EQ(engine().Parameter(0x06), 0);
 }
 
+// RTS stays up for what the batch still has on its way when the last packet
+// is handed over: all of it when each write returns at once, only the last
+// packet when each write waits until the port has sent the one before, as a
+// port with a small transmit buffer does.
 TEST_F(UploadTest, RtsDropsOnceTheBatchHasSurelyLeft) {
-  configuration_.EnableFlags = 0;  // many normal commands change
-  EXPECT_EQ(LSCHwSetConfiguration(&configuration_), LscResultSuccess);
-  const auto& wire = terminal().line().wire();
-  uint64_t last_byte_end = 0;
-  for (const sim::WireByte& byte : wire) {
-    if (byte.direction == sim::Direction::kHostToPeer) last_byte_end = byte.end_ns;
-  }
-  uint64_t rts_drop = 0;
-  for (const sim::LineChange& change : terminal().line().line_changes()) {
-    if (change.line == sim::ModemLine::kRts && !change.on &&
-        change.time_ns <= last_byte_end + 5 * kNsPerMs) {
-      rts_drop = change.time_ns;
+  for (const bool writes_wait : {false, true}) {
+    SCOPED_TRACE(writes_wait ? "each write waits for the line" : "writes return at once");
+    ASSERT_EQ(LSCHwSetConfiguration(&configuration_), LscResultSuccess);
+    FaultPlan plan;
+    if (writes_wait) {
+      plan.BeforeEach(platform::Call::kSerialWrite, [this](int) {
+        auto lock = terminal().Lock();
+        const uint64_t line_free = terminal().line().port_transmit_free_ns();
+        if (line_free > now_ns()) terminal().clock().AdvanceTo(line_free);
+      });
     }
+    LscConfiguration changed = configuration_;
+    changed.EnableFlags = 0;  // many normal commands change
+    const size_t first_change = terminal().line().line_changes().size();
+    ASSERT_EQ(LSCHwSetConfiguration(&changed), LscResultSuccess);
+
+    uint64_t last_byte_end = 0;
+    for (const sim::WireByte& byte : terminal().line().wire()) {
+      if (byte.direction == sim::Direction::kHostToPeer) last_byte_end = byte.end_ns;
+    }
+    // The batch's RTS drop: the first after the last rise before its end.
+    const auto& changes = terminal().line().line_changes();
+    size_t rise = first_change;
+    for (size_t i = first_change; i < changes.size(); ++i) {
+      if (changes[i].line == sim::ModemLine::kRts && changes[i].on &&
+          changes[i].time_ns < last_byte_end) {
+        rise = i;
+      }
+    }
+    uint64_t rts_drop = 0;
+    for (size_t i = rise; i < changes.size() && rts_drop == 0; ++i) {
+      if (changes[i].line == sim::ModemLine::kRts && !changes[i].on) rts_drop = changes[i].time_ns;
+    }
+    EXPECT_GE(rts_drop, last_byte_end) << "never before the last byte is out";
+    EXPECT_LT(rts_drop - last_byte_end, 3 * kNsPerMs) << "and not much later";
   }
-  EXPECT_GE(rts_drop, last_byte_end) << "never before the last byte is out";
-  EXPECT_LT(rts_drop - last_byte_end, 3 * kNsPerMs) << "and not much later";
 }
 
 TEST_F(UploadTest, WrongAcknowledgementInTheMiddleOfABatch) {
@@ -150,6 +178,19 @@ TEST_F(UploadTest, WrongAcknowledgementInTheMiddleOfABatch) {
       << "the first six bytes of the rejected reply";
   EXPECT_EQ(records.back(), Event(4150, 0, 0, 0, 1));
   EXPECT_TRUE(HasLine(debug_lines(), "Excep@K,1,[VYN] receiving normal unexpected ack\r\n"));
+}
+
+// The configuration export empties the receive buffer first: a byte left in
+// it is not taken for the first acknowledgement, which would fail the batch
+// and send it again.
+TEST_F(UploadTest, AByteLeftInTheReceiveBufferDoesNotDisturbTheUpload) {
+  configuration_.EnableFlags &= ~0x80u;  // parameter 0x06
+  EventWatch events;
+  LeaveStrayByte(terminal(), kStrayByte);
+  EXPECT_EQ(LSCHwSetConfiguration(&configuration_), LscResultSuccess);
+  EXPECT_EQ(SentParameters(), std::vector<uint8_t>{0x06}) << "sent once";
+  EXPECT_EQ(events.Records(), (std::vector<EventRecord>{Event(4149), Event(4150, 0, 0, 0, 0)}));
+  EXPECT_EQ(engine().Parameter(0x06), 0);
 }
 
 TEST_F(UploadTest, RegistryCommandGoesOutAtEveryUploadAndResendsAllNormals) {

@@ -204,6 +204,18 @@ TEST_F(ScanTestTest, AFailedReadEndsTheCollectionAndLeavesTheLaterRecords) {
   EXPECT_EQ(records[1].TailByte, 0x02);
   EXPECT_EQ(records[1].DataLength, 6);
   for (size_t i = 2; i < 5; ++i) EXPECT_TRUE(SameRecord(records[i], UntouchedRecord())) << i;
+  // The failed receive is the last wait: the trigger is released once it has
+  // given up (five read time-outs after the last byte came), not after one
+  // such wait for each record left.
+  uint64_t last_byte_in = 0;
+  for (const sim::WireByte& byte : terminal().line().wire()) {
+    if (byte.direction == sim::Direction::kPeerToHost &&
+        byte.end_ns < TriggerWriteTimes(false).at(0))
+      last_byte_in = byte.end_ns;
+  }
+  const uint64_t failed_receive = 5 * 850 * kNsPerMs;
+  EXPECT_GE(TriggerWriteTimes(false).at(0) - last_byte_in, failed_receive);
+  EXPECT_LT(TriggerWriteTimes(false).at(0) - last_byte_in, failed_receive + 5 * kNsPerMs);
   // The test still closes: trigger released, both closing packets sent.
   EXPECT_EQ(events.Codes(), (std::vector<uint32_t>{4143, 4145}));
   const std::vector<Bytes> packets = PacketBytes();

@@ -1,10 +1,12 @@
 // A fault injector for tests: fails chosen platform calls (the n-th call of
-// an operation, or every call from then on), counts every call, and records
-// which failures fired.
+// an operation, or every call from then on), counts every call, records
+// which failures fired, and runs a test's action before chosen calls.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/faults.h"
@@ -43,13 +45,30 @@ class FaultPlan : public platform::FaultInjector {
     nth_of_any_ = 0;
   }
 
-  bool ShouldFail(platform::Call call) override {
+  // Runs `action(n)` just before the n-th call of the operation (1-based,
+  // counted from now), for every call from now on: a test makes a call take
+  // time this way, or changes the world at an exact step. The action runs on
+  // the calling thread, outside the plan's lock.
+  void BeforeEach(platform::Call call, std::function<void(int n)> action) {
     std::lock_guard lock(mutex_);
-    const size_t i = Index(call);
-    ++count_[i];
-    ++total_;
-    const bool fail = always_[i] || count_[i] == nth_[i] || total_ == nth_of_any_;
-    if (fail) fired_.push_back(call);
+    before_[Index(call)] = {std::move(action), count_[Index(call)]};
+  }
+
+  bool ShouldFail(platform::Call call) override {
+    std::function<void(int)> action;
+    int n = 0;
+    bool fail = false;
+    {
+      std::lock_guard lock(mutex_);
+      const size_t i = Index(call);
+      ++count_[i];
+      ++total_;
+      fail = always_[i] || count_[i] == nth_[i] || total_ == nth_of_any_;
+      if (fail) fired_.push_back(call);
+      action = before_[i].action;
+      n = count_[i] - before_[i].counted_before;
+    }
+    if (action) action(n);
     return fail;
   }
 
@@ -81,6 +100,11 @@ class FaultPlan : public platform::FaultInjector {
   std::array<int, kCalls> count_{};
   std::array<int, kCalls> nth_{};
   std::array<bool, kCalls> always_{};
+  struct Before {
+    std::function<void(int)> action;
+    int counted_before = 0;
+  };
+  std::array<Before, kCalls> before_{};
   int total_ = 0;
   int nth_of_any_ = 0;
   std::vector<platform::Call> fired_;

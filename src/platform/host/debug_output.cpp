@@ -4,6 +4,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,17 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+void SystemSyslogLine(int priority, std::string_view line) {
+  syslog(priority, "%.*s", static_cast<int>(line.size()), line.data());
+}
+
+std::atomic<SyslogLine> g_syslog_line{SystemSyslogLine};
+
 }  // namespace
+
+SyslogLine SetSyslogLine(SyslogLine writer) {
+  return g_syslog_line.exchange(writer != nullptr ? writer : SystemSyslogLine);
+}
 
 HostDebugOutput::HostDebugOutput(const Settings& settings) {
   const std::string choice = HostSetting(settings, "debug.output").value_or("stderr");
@@ -69,7 +80,7 @@ void HostDebugOutput::Print(const char* text) {
     case Target::kSyslog: {
       std::string_view line(text);
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-      syslog(LOG_DEBUG, "%.*s", static_cast<int>(line.size()), line.data());
+      g_syslog_line.load()(LOG_DEBUG, line);
       break;
     }
   }

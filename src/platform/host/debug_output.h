@@ -10,11 +10,19 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/settings.h"
 
 namespace vyn::platform::host {
+
+// Hands one line, its end already taken off, to the system log at
+// `priority`: syslog() itself unless a test puts its own in place, since
+// what reaches the system log cannot be read back.
+using SyslogLine = void (*)(int priority, std::string_view line);
+// Returns the function in place before; nullptr puts syslog() back.
+SyslogLine SetSyslogLine(SyslogLine writer);
 
 class HostDebugOutput final : public DebugOutput {
  public:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 
@@ -87,7 +88,21 @@ bool MakeRaw(int fd) {
   return tcflush(fd, TCIFLUSH) == 0;
 }
 
+int SystemModemLineRequest(int fd, unsigned long request, int* lines) {
+  return ioctl(fd, request, lines);
+}
+
+std::atomic<ModemLineRequest> g_modem_line_request{SystemModemLineRequest};
+
+int RequestModemLines(int fd, unsigned long request, int* lines) {
+  return g_modem_line_request.load()(fd, request, lines);
+}
+
 }  // namespace
+
+ModemLineRequest SetModemLineRequest(ModemLineRequest request) {
+  return g_modem_line_request.exchange(request != nullptr ? request : SystemModemLineRequest);
+}
 
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, bool assume_cts) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -176,14 +191,14 @@ bool SerialDevice::GetModemStatus(uint32_t* status) {
     *status = kModemCtsOn;
     return true;
   }
-  if (ioctl(fd_, TIOCMGET, &lines) != 0) return FailFromErrno();
+  if (RequestModemLines(fd_, TIOCMGET, &lines) != 0) return FailFromErrno();
   *status = (lines & TIOCM_CTS) != 0 ? kModemCtsOn : 0;
   return true;
 }
 
 bool SerialDevice::SetRts(bool on) {
-  const int rts = TIOCM_RTS;
-  if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &rts) == 0 || assume_cts_) return true;
+  int rts = TIOCM_RTS;
+  if (RequestModemLines(fd_, on ? TIOCMBIS : TIOCMBIC, &rts) == 0 || assume_cts_) return true;
   return FailFromErrno();
 }
 

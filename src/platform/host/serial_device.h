@@ -26,6 +26,13 @@
 
 namespace vyn::platform::host {
 
+// Makes one modem-line request (TIOCMBIS, TIOCMBIC or TIOCMGET) on a device
+// and answers as ioctl() does. ioctl() itself unless a test puts its own in
+// place: a pseudo-terminal has no modem lines to watch the requests on.
+using ModemLineRequest = int (*)(int fd, unsigned long request, int* lines);
+// Returns the function in place before; nullptr puts ioctl() back.
+ModemLineRequest SetModemLineRequest(ModemLineRequest request);
+
 class SerialDevice {
  public:
   // nullptr on failure.
