@@ -14,6 +14,7 @@
 #include "support/fault_plan.h"
 #include "support/lifecycle_test.h"
 #include "support/operation_sweep.h"
+#include "support/sanitized_build.h"
 
 namespace vyn::test {
 namespace {
@@ -138,10 +139,24 @@ class OperationSweepTest : public LifecycleTest,
   }
 };
 
+// Every call; in the sanitizer build, which runs a sweep several times
+// slower, every fourth call and the last of the long rows.
+std::vector<int> CallsToFail(const std::vector<platform::Call>& calls) {
+  constexpr size_t kLongRow = 64;
+  constexpr size_t kStride = 4;
+  if (!kSanitizedBuild || calls.size() <= kLongRow) return EveryCall(calls);
+  std::vector<int> chosen;
+  for (size_t n = 1; n <= calls.size(); n += kStride) chosen.push_back(static_cast<int>(n));
+  if (static_cast<size_t>(chosen.back()) != calls.size()) {
+    chosen.push_back(static_cast<int>(calls.size()));
+  }
+  return chosen;
+}
+
 TEST_P(OperationSweepTest, EveryFailingCallLeavesDocumentedResultsAndAWorkingEngine) {
   const SweptOperation& operation = GetParam();
   if (operation.known_fault != nullptr) GTEST_SKIP() << operation.known_fault;
-  RecordProperty("platform_calls", SweepOperation(*this, operation));
+  RecordProperty("platform_calls", SweepOperation(*this, operation, CallsToFail));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, OperationSweepTest, testing::ValuesIn(kSweptOperations),

@@ -101,10 +101,9 @@ inline constexpr auto kWorkerSettleLimit = std::chrono::seconds(5);
 // there), or until the wake-up failed: then no call of it is still running,
 // and the counts are those of the operation alone. Without a worker (one
 // that ended in an earlier run) the request is served on this thread.
-inline bool WakeWorkerAndAwaitIdle(FaultPlan& faults, const platform::Handle& worker_event,
+inline bool WakeWorkerAndAwaitIdle(FaultPlan& faults, platform::Handle& worker_event,
                                    const std::function<void()>& wake) {
-  const bool worker =
-      std::atomic_ref(const_cast<platform::Handle&>(worker_event)).load() != platform::kNullHandle;
+  const bool worker = std::atomic_ref(worker_event).load() != platform::kNullHandle;
   const int waits = faults.Count(platform::Call::kWaitForEvent);
   const int failed_wakes = faults.Fired(platform::Call::kSetEvent);
   wake();
