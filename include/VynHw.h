@@ -208,7 +208,9 @@ VYNHW_API int32_t LSCHwCheckSupportAPI(int32_t id, int32_t* value);
 
 /* buffer holds LscFirmwareVersionBufferSize bytes. 0 or LscResultCommFailed. */
 VYNHW_API int32_t LSCHwFWGetFirmwareVersion(char* buffer);
-/* 0 when the transfer completed, LscResultNoServiceResult when it failed. */
+/* 0 when the engine acknowledged every block and the end of transmission;
+ * LscResultNoServiceResult otherwise (the engine is still brought up again
+ * after a transfer that ran to its end). */
 VYNHW_API int32_t LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size);
 
 /* ---- Service functions ------------------------------------------------- */
@@ -255,7 +257,9 @@ VYNHW_API int32_t LSCHwOpenSerialPort(void);
 VYNHW_API int32_t LSCHwCloseSerialPort(void);
 /* Raw pass-through: sends the bytes as they are under the RTS/CTS handshake
  * and receives one length-prefixed packet into reply, which must hold
- * LscCommandReplyBufferSize bytes. 0 or LscResultCommFailed. */
+ * LscCommandReplyBufferSize bytes. 0 or LscResultCommFailed; a null pointer
+ * or a length below 0 or above 1024 is refused with nothing sent, and a
+ * reply longer than the buffer is refused with the buffer untouched. */
 VYNHW_API int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
                                               uint8_t* reply, int32_t* reply_length);
 /* Discards what the serial port received and has not read. 0. */

@@ -2,7 +2,9 @@
 
 #include <set>
 
+#include "platform/line_format.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "sim/scenario_keys.h"
 #include "sim/scenario_values.h"
 
@@ -19,13 +21,10 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
   auto report = [&](int line_number, const std::string& message) {
     ok = false;
     if (errors == nullptr) return;
-    const std::string where = origin.empty() ? "line " + std::to_string(line_number)
-                                             : origin + ":" + std::to_string(line_number);
-    errors->push_back(where + ": " + message);
+    errors->push_back(platform::LinePlace(origin, line_number) + ": " + message);
   };
   std::string section;
   bool section_known = false;
-  int line_number = 0;
   // The repeated section being filled: where it began and the keys it had.
   const RepeatedSection* repeated = nullptr;
   int repeated_line = 0;
@@ -36,57 +35,46 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
     if (!lack.empty()) report(repeated_line, lack);
     repeated = nullptr;
   };
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = platform::TrimSpace(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++line_number;
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-    if (line.front() == '[') {
+  platform::ReadFormatLines(text, [&](const platform::FormatLine& line) {
+    if (line.kind == platform::FormatLine::Kind::kMalformed) {
+      report(line.number, line.problem);
+      if (line.header) section_known = false;
+      return;
+    }
+    if (line.kind == platform::FormatLine::Kind::kSection) {
       finish_repeated();
-      if (line.back() != ']') {
-        report(line_number, "a section header ends with ']'");
-        section_known = false;
-        continue;
-      }
-      section = platform::FoldCase(platform::TrimSpace(line.substr(1, line.size() - 2)));
+      section = platform::FoldCase(line.section);
       section_known = KnownSection(section);
-      if (!section_known) report(line_number, "unknown section [" + section + "]");
+      if (!section_known) report(line.number, "unknown section [" + section + "]");
       repeated = section_known ? FindRepeatedSection(section) : nullptr;
       if (repeated != nullptr) {
         repeated->start(*scenario);
-        repeated_line = line_number;
+        repeated_line = line.number;
         given.clear();
       }
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos || platform::TrimSpace(line.substr(0, equals)).empty()) {
-      report(line_number, "expected key = value");
-      continue;
+      return;
     }
     if (section.empty()) {
-      report(line_number, "a key before any section");
-      continue;
+      report(line.number, "a key before any section");
+      return;
     }
-    if (!section_known) continue;  // its section was reported already
-    const std::string name = platform::FoldCase(platform::TrimSpace(line.substr(0, equals)));
-    const std::string_view value = platform::TrimSpace(line.substr(equals + 1));
+    if (!section_known) return;  // its section was reported already
+    const std::string name = platform::FoldCase(line.key);
     std::string error;
     if (const Key* key = FindKey(section, name)) {
-      if (!key->apply(value, *scenario, &error)) {
-        report(line_number, name + ": " + error);
+      if (!key->apply(line.value, *scenario, &error)) {
+        report(line.number, name + ": " + error);
       } else if (repeated != nullptr) {
         given.insert(name);
       }
-      continue;
+      return;
     }
     bool known = false;
-    if (!ApplyIndexedKey(section, name, value, *scenario, &error, &known)) {
-      report(line_number,
+    if (!ApplyIndexedKey(section, name, line.value, *scenario, &error, &known)) {
+      report(line.number,
              known ? name + ": " + error : "unknown key '" + name + "' in [" + section + "]");
     }
-  }
+  });
   finish_repeated();
   return ok;
 }
@@ -99,9 +87,11 @@ bool ParseScenario(std::string_view text, Scenario* scenario, std::vector<std::s
 
 bool LoadScenarioFile(const std::string& path, Scenario* scenario,
                       std::vector<std::string>* errors) {
-  const std::optional<std::string> text = platform::ReadTextFile(path);
+  std::string error;
+  const std::optional<std::string> text =
+      platform::ReadLimitedFile(path, platform::kTextFileLimit, &error);
   if (!text) {
-    if (errors != nullptr) errors->push_back(path + ": cannot read");
+    if (errors != nullptr) errors->push_back(error);
     return false;
   }
   return Parse(*text, scenario, errors, path);

@@ -76,7 +76,7 @@ constexpr Key kKeys[] = {
 
     {"engine.scan_test", "interval_ms",
      [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseDuration(v, kNsPerMs, &s.engine.scan_test.interval_ns, e);
+       return ParseInterval(v, &s.engine.scan_test.interval_ns, e);
      }},
     {"engine.scan_test", "repeat",
      [](std::string_view v, Scenario& s, std::string* e) {
@@ -92,7 +92,7 @@ constexpr Key kKeys[] = {
 
     {"engine.calibration", "interval_ms",
      [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseDuration(v, kNsPerMs, &s.engine.calibration.interval_ns, e);
+       return ParseInterval(v, &s.engine.calibration.interval_ns, e);
      }},
     {"engine.calibration", "length",
      [](std::string_view v, Scenario& s, std::string* e) {

@@ -82,6 +82,14 @@ bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, s
   return true;
 }
 
+bool ParseInterval(std::string_view value, uint64_t* out_ns, std::string* error) {
+  uint64_t ns = 0;
+  if (!ParseDuration(value, kNsPerMs, &ns, error)) return false;
+  if (ns == 0) return Fail(error, "at least 1 ms: the engine reports once per interval");
+  *out_ns = ns;
+  return true;
+}
+
 // A bare word, or a double-quoted text with the escapes \\, \" and \xHH.
 bool ParseText(std::string_view value, std::string* out, std::string* error) {
   if (value.empty() || value.front() != '"') {

@@ -35,6 +35,9 @@ bool ParseNumber(std::string_view value, uint64_t largest, uint64_t* out, std::s
 // A number of `unit_ns` units, as nanoseconds.
 bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, std::string* error);
 
+// A number of milliseconds between two reports of the engine: at least 1.
+bool ParseInterval(std::string_view value, uint64_t* out_ns, std::string* error);
+
 // A bare word, or a double-quoted text with the escapes \\, \" and \xHH.
 bool ParseText(std::string_view value, std::string* out, std::string* error);
 

@@ -1,8 +1,13 @@
 #include "engine_mode.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vyn::engine {
+
+namespace {
+constexpr uint64_t kShortestTickNs = 1'000'000;
+}  // namespace
 
 void PacketTicker::Run(bool run, uint64_t interval_ns, std::function<bool()> tick) {
   if (!run) {
@@ -10,7 +15,8 @@ void PacketTicker::Run(bool run, uint64_t interval_ns, std::function<bool()> tic
     return;
   }
   if (timer_ != 0) return;
-  interval_ns_ = interval_ns;
+  // A zero interval would report again at the same instant for ever.
+  interval_ns_ = std::max(interval_ns, kShortestTickNs);
   tick_ = std::move(tick);
   Schedule();
 }

@@ -149,8 +149,8 @@ struct EngineScenario {
   // Reading (decode_mode.h): from the trigger pull to the decode packet.
   uint64_t scan_time_ns = 100'000'000;
   // Whether a symbology whose enable parameter the host set to 0 is not
-  // decoded; by default every barcode is sent as listed.
-  bool honour_enables = false;
+  // decoded, as by a real engine; off, every barcode is sent as listed.
+  bool honour_enables = true;
   // What the reads meet, one barcode per read, in order.
   std::vector<Barcode> barcodes;
   // At the end of the list, start again at its first barcode instead of

@@ -252,10 +252,13 @@ void ScanEngine::OnSpecialCommand(const std::vector<uint8_t>& packet) {
   Acknowledge();
 }
 
-// The engine moves its focus for t x 100 ms and acknowledges part-way.
+// The engine moves its focus for t x 100 ms and acknowledges part-way. It
+// answers within t x 100 ms or not at all, so a move of t = 0 is never
+// answered.
 void ScanEngine::OnFocusMove(const std::vector<uint8_t>& packet) {
   if (scenario_.faults.focus_move_silent) return;
   const uint64_t t = packet.size() > kFocusTimeAt ? packet[kFocusTimeAt] : 0;
+  if (t == 0) return;
   Acknowledge(t * kFocusTimeUnitNs * scenario_.focus_reply_percent / kPercent);
 }
 

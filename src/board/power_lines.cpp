@@ -1,11 +1,10 @@
 #include "board/power_lines.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "board/event_codes.h"
 #include "board/event_log.h"
-#include "config/command_templates.h"
+#include "config/command_table.h"
 #include "interface/driver_state.h"
 #include "platform/os.h"
 #include "serial/serial_port.h"
@@ -95,14 +94,6 @@ void WriteControl(uint32_t reg, uint32_t bit) {
   os::IoWrite32(g_state.ControlGpioWindow, reg, bit);
 }
 
-// The next upload finds every entry changed and sends all of them.
-void MarkParametersUnsent() {
-  constexpr uint32_t templates = CountTemplates(DefaultCommandTemplates);
-  for (uint32_t i = 0; i < templates; ++i) {
-    std::memset(g_state.CommandTable.Entry[i].LastSent, 0, kCommandBytes);
-  }
-}
-
 }  // namespace
 
 bool MdlPowerOn() {
@@ -114,8 +105,8 @@ bool MdlPowerOn() {
   for (uint32_t bit : kControlLines) WriteControl(kGpioSetDataOut, bit);
   SetPads(kSerialPads);
   SerOpen();
-  SerClearRTS(0);  // nothing pending: RTS drops at once
-  MarkParametersUnsent();
+  SerClearRTS(0);   // nothing pending: RTS drops at once
+  ClearLastSent();  // the engine starts afresh: the next upload sends every entry
   os::Sleep(kEngineStartMs);
   LogEvent(kEventPowerOnEnd);
   return true;

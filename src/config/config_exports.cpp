@@ -14,9 +14,13 @@ namespace vyn {
 namespace {
 
 int32_t TranslateAndUpload() {
-  TranslateConfiguration(g_state.CurrentConfiguration, g_state.CurrentCustomize,
-                         g_state.SwingParams, g_state.ReadTwiceMode);
+  TranslateStoredRecords();
   return SendCommandToMdl() ? LscResultSuccess : LscResultCommFailed;
+}
+
+void StoreConfiguration(const LscConfiguration* configuration) {
+  std::memcpy(&g_state.CurrentConfiguration, configuration, sizeof g_state.CurrentConfiguration);
+  g_state.ConfigurationAccepted = true;
 }
 
 }  // namespace
@@ -24,15 +28,20 @@ int32_t TranslateAndUpload() {
 
 using vyn::g_state;
 
+// An engine marked not working is not spoken to, but the record is kept and
+// translated: the next bring-up that works sends it, and reads are edited
+// with it meanwhile.
 extern "C" int32_t LSCHwSetConfiguration(const LscConfiguration* configuration) {
   if (g_state.ModuleWorks == 0) {
     vyn::DebugMessage("Excep@K,1,[VYN] Fw does not work. skip configuration\r\n");
+    vyn::StoreConfiguration(configuration);
+    vyn::TranslateStoredRecords();
     return LscResultSuccess;
   }
   vyn::SerPurgeRx();
   // A failed negotiation is reported and the upload goes on at the current speed.
   if (g_state.BaudRate == vyn::kBaud9600) vyn::ChangeToWorkingSpeed();
-  std::memcpy(&g_state.CurrentConfiguration, configuration, sizeof g_state.CurrentConfiguration);
+  vyn::StoreConfiguration(configuration);
   return vyn::TranslateAndUpload();
 }
 

@@ -41,4 +41,9 @@ bool TranslateConfiguration(const LscConfiguration& configuration, const LscCust
   return true;
 }
 
+bool TranslateStoredRecords() {
+  return TranslateConfiguration(g_state.CurrentConfiguration, g_state.CurrentCustomize,
+                                g_state.SwingParams, g_state.ReadTwiceMode);
+}
+
 }  // namespace vyn

@@ -17,4 +17,9 @@ bool TranslateConfiguration(const LscConfiguration& configuration, const LscCust
                             const uint8_t (&swing_params)[kSwingParamBytes],
                             int32_t read_twice_mode);
 
+// TranslateConfiguration of the records the driver holds: the current
+// configuration and customize records, the swing parameters and the
+// read-twice mode.
+bool TranslateStoredRecords();
+
 }  // namespace vyn

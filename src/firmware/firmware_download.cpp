@@ -61,40 +61,47 @@ void PrepareDownloadMode(uint8_t* reply) {
 }
 
 // The transfer command at 115200; true when its answer begins with NAK. The
-// reply buffer is the one the preparation read into; it is not cleared, so
-// with nothing arriving here its first byte is still the last preparation
-// answer.
+// reply buffer is the one the preparation read into: its first byte is
+// cleared first, so that a NAK left by a preparation answer is never taken
+// for the answer to this command.
 bool StartTransfer(uint8_t* reply) {
   LogUnless(SerSetBaudrate(kBaud115200), kDownloadSpeed115200Failed);
   SerPurgeRx();
   LogUnless(SendCommand(kTransferCommand), kDownloadTransferNotWritten);
+  reply[0] = 0;
   LogUnless(SerReceiveDnld(reply, kDownloadReplyBytes), kDownloadTransferAnswerFailed);
   return reply[0] == kNak;
 }
 
 // Every block once, in order; one that is not acknowledged is not repeated.
-// Block numbers run 1, 2, ..., 255, 0, 1, ...
-void SendImage(const uint8_t* image, uint32_t size) {
+// Block numbers run 1, 2, ..., 255, 0, 1, ... True when every block was
+// acknowledged.
+bool SendImage(const uint8_t* image, uint32_t size) {
   SerPurgeRx();
+  bool all_acknowledged = true;
   uint8_t number = kFirstBlockNumber;
   for (uint32_t offset = 0; offset < size; ++number) {
     PostDownloadProgress(offset);
     const uint32_t length = std::min(size - offset, kBlockDataBytes);
-    LogUnless(TranceiveBlockDnld(image + offset, length, number), kDownloadBlockNotAcknowledged);
+    const bool acknowledged = TranceiveBlockDnld(image + offset, length, number);
+    LogUnless(acknowledged, kDownloadBlockNotAcknowledged);
+    all_acknowledged = all_acknowledged && acknowledged;
     offset += length;
   }
+  return all_acknowledged;
 }
 
-// EOT until the engine acknowledges it, at most ten times.
-void EndTransmission(uint8_t* reply) {
+// EOT until the engine acknowledges it, at most ten times. True when it did.
+bool EndTransmission(uint8_t* reply) {
   for (int attempt = 0; attempt < kEotTries; ++attempt) {
     os::Sleep(kEotIntervalMs);
     LogUnless(SerSend(&kEot, 1), kDownloadEotNotWritten);
     reply[0] = 0;
     LogUnless(SerReceiveDnld(reply, 1), kDownloadEotAnswerFailed);
-    if (reply[0] == kAck) return;
+    if (reply[0] == kAck) return true;
   }
   LogStep(kDownloadEotNeverAcknowledged);
+  return false;
 }
 
 // The s-mode command at 9600 on a reopened port, then the engine off. The
@@ -117,7 +124,7 @@ void ReturnToNormalMode() {
 
 }  // namespace
 
-bool DownloadFirmware(const uint8_t* image, uint32_t size) {
+DownloadOutcome DownloadFirmware(const uint8_t* image, uint32_t size) {
   // Zeroed once: both preparation answers and the transfer answer are read
   // into it one after the other.
   uint8_t reply[kDownloadReplyBytes] = {};
@@ -128,19 +135,20 @@ bool DownloadFirmware(const uint8_t* image, uint32_t size) {
   MdlPowerOn();
   if (!SerOpen()) {
     LogStep(kDownloadOpenFailed);
-    return false;
+    return DownloadOutcome::kNotStarted;
   }
   PrepareDownloadMode(reply);
   if (!StartTransfer(reply)) {
     LogStep(kDownloadNoNak);
-    return false;
+    return DownloadOutcome::kNotStarted;
   }
-  SendImage(image, size);
-  EndTransmission(reply);
+  const bool blocks_acknowledged = SendImage(image, size);
+  const bool end_acknowledged = EndTransmission(reply);
   PostDownloadProgress(size);
   ReturnToNormalMode();
   LogStep(kDownloadCompleted);
-  return true;
+  return blocks_acknowledged && end_acknowledged ? DownloadOutcome::kAcknowledged
+                                                 : DownloadOutcome::kUnacknowledged;
 }
 
 }  // namespace vyn
@@ -149,10 +157,13 @@ using vyn::g_state;
 
 extern "C" int32_t LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size) {
   LSCHwPowerDown();
-  const bool completed = vyn::DownloadFirmware(image, size);
+  const vyn::DownloadOutcome outcome = vyn::DownloadFirmware(image, size);
   // The next bring-up reads the revision as a first reading.
   g_state.ModuleRevisionLength = 0;
-  g_state.ModuleWorks = completed ? 1 : 0;
+  // The engine runs whatever it took, so it is brought up after any transfer
+  // that ran to its end; only a wholly acknowledged one is a success.
+  g_state.ModuleWorks = outcome != vyn::DownloadOutcome::kNotStarted ? 1 : 0;
   LSCHwPowerUp();
-  return completed ? LscResultSuccess : LscResultNoServiceResult;
+  return outcome == vyn::DownloadOutcome::kAcknowledged ? LscResultSuccess
+                                                        : LscResultNoServiceResult;
 }

@@ -14,10 +14,17 @@ inline constexpr uint32_t kDownloadReplyBytes = 10;
 inline constexpr int kEotTries = 10;
 inline constexpr uint32_t kEotIntervalMs = 50;
 
-// True when the transfer ran to its end, also when blocks or the end of
-// transmission went unacknowledged; false when the port could not be opened
-// or the engine did not answer the transfer command with NAK. After a false
-// result the engine stays powered.
-bool DownloadFirmware(const uint8_t* image, uint32_t size);
+enum class DownloadOutcome : uint8_t {
+  // The port could not be opened, or the engine did not answer the transfer
+  // command with NAK; the engine stays powered.
+  kNotStarted,
+  // The transfer ran to its end, but a block or the end of transmission went
+  // unacknowledged: the engine may hold a truncated image.
+  kUnacknowledged,
+  // Every block and the end of transmission were acknowledged.
+  kAcknowledged,
+};
+
+DownloadOutcome DownloadFirmware(const uint8_t* image, uint32_t size);
 
 }  // namespace vyn

@@ -40,7 +40,8 @@ struct CommandTemplateTable {
 struct DriverState {
   uint32_t BaudRate = kBaud9600;
   platform::Handle SerialPort = platform::kInvalidHandle;
-  int32_t FocusStatus = 0;
+  int32_t FocusStatus = 0;  // 0, or the number of the focus request pending
+  uint32_t FocusRequests = 0;
   int32_t SwingMode = 0;
   uint8_t SwingParams[kSwingParamBytes] = {};
   uint32_t FocusPosition = 0;
@@ -63,6 +64,7 @@ struct DriverState {
   uint8_t RegistryCommands[kRegistryCommandSlots][kCommandBytes] = {};
 
   LscConfiguration CurrentConfiguration = {};
+  bool ConfigurationAccepted = false;  // CurrentConfiguration holds a caller's record
   LscCustomize CurrentCustomize = {};
   MdlCommandTable CommandTable = {};
 

@@ -2,6 +2,7 @@
 
 #include "board/power_lines.h"
 #include "config/command_table.h"
+#include "config/translate_configuration.h"
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
 #include "protocol/negotiation.h"
@@ -22,6 +23,9 @@ bool MdlBringUp() {
   if (first_reading && RevisionTakesAltTemplates()) {
     DebugMessage("Excep@K,1,[VYN] set KR-7720 settings\r\n");
     ApplyRevisionOverlay();
+    // The templates replaced the caller's values, which decoding still uses:
+    // they go to the engine again on top of the revision's templates.
+    if (g_state.ConfigurationAccepted) TranslateStoredRecords();
   }
 
   if (at_speed) {

@@ -8,6 +8,7 @@
 #include "board/workers.h"
 #include "config/command_table.h"
 #include "config/command_templates.h"
+#include "config/translate_configuration.h"
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
 #include "interface/engine_bring_up.h"
@@ -47,8 +48,14 @@ extern "C" int32_t LSCHwInit(void) {
   SetStartUpDefaults();
   ReadRegistryOptions();
   if (g_state.dwPortLog != 0) SetPortLogMode(static_cast<int32_t>(g_state.dwPortLog));
-  if (!InitMapIo()) return LscResultNotMapped;
+  if (!InitMapIo()) {
+    if (g_state.dwPortLog != 0) SetPortLogMode(kPortLogOff);
+    return LscResultNotMapped;
+  }
   FillCommandTable(DefaultCommandTemplates);
+  // Reads are edited with the configuration stored before, so the engine is
+  // given it too, not the templates alone.
+  if (g_state.ConfigurationAccepted) TranslateStoredRecords();
 
   // A port left at 115200 by an earlier LSCHwDeinit would skip the speed
   // negotiation, while powering on restarts the engine at 9600.

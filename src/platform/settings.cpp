@@ -3,50 +3,67 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/line_format.h"
+#include "platform/settings_keys.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace vyn::platform {
 
 Settings Settings::Parse(std::string_view text, std::vector<std::string>* errors) {
+  return Parse(text, "", errors);
+}
+
+Settings Settings::Parse(std::string_view text, const std::string& origin,
+                         std::vector<std::string>* errors) {
   Settings settings;
+  settings.source_ = origin;
   std::string section;
-  int line_number = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = TrimSpace(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++line_number;
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = std::string(TrimSpace(line.substr(1, line.size() - 2)));
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos || TrimSpace(line.substr(0, equals)).empty()) {
-      if (errors != nullptr) {
-        errors->push_back("line " + std::to_string(line_number) + ": expected key = value");
+  bool section_known = true;
+  auto report = [&](int number, const std::string& message) {
+    if (errors != nullptr) errors->push_back(LinePlace(origin, number) + ": " + message);
+  };
+  ReadFormatLines(text, [&](const FormatLine& line) {
+    switch (line.kind) {
+      case FormatLine::Kind::kMalformed:
+        report(line.number, line.problem);
+        if (line.header) {
+          section = "[";  // what follows a broken header is not applied
+          section_known = false;
+        }
+        return;
+      case FormatLine::Kind::kSection: {
+        section = FoldCase(line.section);
+        const std::string problem = CheckSettingsSection(section);
+        section_known = problem.empty();
+        if (!section_known) report(line.number, problem);
+        return;
       }
-      continue;
+      case FormatLine::Kind::kEntry:
+        break;
     }
-    const std::string key =
-        (section.empty() ? "" : section + ".") + std::string(TrimSpace(line.substr(0, equals)));
-    const std::string_view written = TrimSpace(line.substr(equals + 1));
-    settings.Add(key, Unquote(written), written);
-  }
+    const std::string key = FoldCase(line.key);
+    const std::string_view value = Unquote(line.value);
+    // The keys of an unknown section were reported with their section.
+    if (const std::string problem = CheckSettingsEntry(section, key, value);
+        section_known && !problem.empty()) {
+      report(line.number, problem);
+    }
+    settings.Add((section.empty() ? "" : section + ".") + std::string(line.key), value, line.value);
+  });
   return settings;
 }
 
 Settings Settings::Load(const std::string& path, std::vector<std::string>* errors) {
-  const std::optional<std::string> text = ReadTextFile(path);
+  std::string error;
+  const std::optional<std::string> text = ReadLimitedFile(path, kTextFileLimit, &error);
   if (!text) {
-    if (errors != nullptr) errors->push_back("cannot read " + path);
+    if (errors != nullptr) errors->push_back(error);
     Settings empty;
     empty.source_ = path;
     return empty;
   }
-  Settings settings = Parse(*text, errors);
-  settings.source_ = path;
-  return settings;
+  return Parse(*text, path, errors);
 }
 
 std::optional<std::string> Settings::Get(std::string_view key) const {
@@ -95,20 +112,35 @@ std::string Settings::ResolvePath(const std::string& value) const {
   return slash == std::string::npos ? value : source_.substr(0, slash + 1) + value;
 }
 
-const Settings& ProcessSettings() {
-  static const Settings settings = [] {
-    std::vector<std::string> errors;
+namespace {
+
+struct LoadedSettings {
+  Settings settings;
+  std::vector<std::string> errors;
+};
+
+const LoadedSettings& ProcessSettingsLoaded() {
+  static const LoadedSettings loaded = [] {
+    LoadedSettings out;
     const char* path = std::getenv(kSettingsEnvironmentVariable);
-    Settings loaded = path != nullptr && *path != '\0' ? Settings::Load(path, &errors) : Settings();
-    for (const std::string& error : errors) {
-      std::fprintf(stderr, "vynhw: settings %s: %s\n", path, error.c_str());
-    }
+    if (path != nullptr && *path != '\0') out.settings = Settings::Load(path, &out.errors);
     if (const char* backend = std::getenv(kBackendEnvironmentVariable); backend && *backend) {
-      loaded.Set("backend", backend);
+      if (const std::string problem = CheckSettingsEntry("", "backend", backend);
+          !problem.empty()) {
+        out.errors.push_back(std::string(kBackendEnvironmentVariable) + ": " + problem);
+      }
+      out.settings.Set("backend", backend);
     }
-    return loaded;
+    for (const std::string& error : out.errors) std::fprintf(stderr, "vynhw: %s\n", error.c_str());
+    return out;
   }();
-  return settings;
+  return loaded;
 }
+
+}  // namespace
+
+const Settings& ProcessSettings() { return ProcessSettingsLoaded().settings; }
+
+const std::vector<std::string>& ProcessSettingsErrors() { return ProcessSettingsLoaded().errors; }
 
 }  // namespace vyn::platform

@@ -3,15 +3,18 @@
 // environment variable VYNHW_SETTINGS (no file: every default holds):
 //
 //   # comment
-//   backend = sim              keys before any section have no prefix
+//   backend = sim              ; keys before any section have no prefix
 //   [sim]
-//   scenario = engine.scn      looked up as "sim.scenario"
+//   scenario = engine.scn      # looked up as "sim.scenario"
 //   [registry]
 //   Drivers\TALMO\Laser\PortLog = 2
 //
-// Keys compare without regard to case; values are trimmed, and one pair of
-// surrounding double quotes is removed. The environment variable
-// VYNHW_BACKEND, when set, overrides "backend".
+// The lines follow platform/line_format.h (comments after a blank, quoted
+// text keeps them). Keys compare without regard to case; values are trimmed,
+// and one pair of surrounding double quotes is removed. Unknown sections and
+// keys, and values a key does not take (settings_keys.cpp), are reported as
+// "FILE:LINE: ..."; the environment variable VYNHW_BACKEND, when set,
+// overrides "backend".
 #pragma once
 
 #include <optional>
@@ -30,9 +33,15 @@ class Settings {
   using Entry = std::pair<std::string, std::string>;
 
   // Parses settings text. Lines that are neither blank, a comment, a section
-  // header nor key = value are reported through `errors` and skipped.
+  // header nor key = value are reported through `errors` and skipped; so are
+  // unknown sections, keys and values, though their entries are kept.
   static Settings Parse(std::string_view text, std::vector<std::string>* errors = nullptr);
-  // Reads a file; a file that cannot be read gives empty settings and an error.
+  // The same, with errors placed in `origin` ("FILE:LINE: ..."), which is
+  // also where relative paths start.
+  static Settings Parse(std::string_view text, const std::string& origin,
+                        std::vector<std::string>* errors);
+  // Reads a file (a regular file of at most 1 MiB); a file that cannot be
+  // read gives empty settings and an error.
   static Settings Load(const std::string& path, std::vector<std::string>* errors = nullptr);
 
   std::optional<std::string> Get(std::string_view key) const;
@@ -60,5 +69,7 @@ class Settings {
 // The settings of this process, read once from VYNHW_SETTINGS, with
 // VYNHW_BACKEND applied. Problems in the file are printed on standard error.
 const Settings& ProcessSettings();
+// Those problems, "FILE:LINE: ..." each; a tool refuses to run with any.
+const std::vector<std::string>& ProcessSettingsErrors();
 
 }  // namespace vyn::platform

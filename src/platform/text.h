@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -36,15 +34,6 @@ inline bool IsQuoted(std::string_view text) {
 // The text without one pair of surrounding double quotes.
 inline std::string_view Unquote(std::string_view text) {
   return IsQuoted(text) ? text.substr(1, text.size() - 2) : text;
-}
-
-// The whole content of a file, or nothing when it cannot be read.
-inline std::optional<std::string> ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace vyn::platform

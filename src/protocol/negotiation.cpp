@@ -57,6 +57,9 @@ bool GetFirmwareVersion(uint8_t* destination, uint32_t* length) {
     text_length = std::min(reply_length - kReplyHeaderBytes, kModuleRevisionBytes);
     std::memcpy(destination, reply + kReplyHeaderBytes, text_length);
   }
+  // Nothing of an earlier, longer revision may stay behind the text: the
+  // checks on the revision read bytes past a short one.
+  std::memset(destination + text_length, 0, kModuleRevisionBytes - text_length);
   *length = text_length;
   LogEvent(kEventRevisionEnd);
   return true;

@@ -10,7 +10,7 @@ inline constexpr int kNegotiationPasses = 2;
 
 // Asks the engine for its revision text (one attempt). `destination` holds
 // kModuleRevisionBytes; a longer text is cut to that. `length` is 0 when no
-// usable reply came. Always true.
+// usable reply came; the bytes after the text are cleared. Always true.
 bool GetFirmwareVersion(uint8_t* destination, uint32_t* length);
 
 // Moves the engine to 115200 bit/s, or recognises one already there. True

@@ -25,9 +25,11 @@ bool IsFocusMove(const uint8_t* packet, uint32_t length) {
          std::memcmp(packet, FocusMovePrefix, sizeof FocusMovePrefix) == 0;
 }
 
-}  // namespace
-
-bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* reply_length) {
+// TranceiveData, also telling whether a whole reply arrived (in time), so that
+// a failed command knows whether its reply may still be on its way.
+bool Exchange(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* reply_length,
+              bool* replied) {
+  *replied = false;
   uint8_t send[kProtocolBufferBytes];
   std::memcpy(send, packet, length);
   MdlChecksum(send, static_cast<int32_t>(length), &send[length], &send[length + 1]);
@@ -49,6 +51,7 @@ bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32
     *reply_length = 0;
     return true;
   }
+  *replied = true;
   if (!MdlChecksumMatches(received, n)) {
     DebugMessage("Excep@K,1,[VYN] receiving trans response invalid sum\r\n");
     return false;
@@ -56,6 +59,13 @@ bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32
   *reply_length = received[0];
   std::memcpy(reply, received, received[0]);
   return true;
+}
+
+}  // namespace
+
+bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* reply_length) {
+  bool replied = false;
+  return Exchange(packet, length, reply, reply_length, &replied);
 }
 
 bool IsMdlAck(const uint8_t* reply, uint32_t reply_length) {
@@ -67,10 +77,12 @@ bool TranceiveCommand(const uint8_t* packet, uint8_t length) {
   for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
     uint8_t reply[kProtocolBufferBytes];
     uint32_t reply_length = 0;
-    if (TranceiveData(packet, length, reply, &reply_length)) {
+    bool replied = false;
+    if (Exchange(packet, length, reply, &reply_length, &replied)) {
       if (IsMdlAck(reply, reply_length)) return true;
       DebugMessage("Excep@K,1,[VYN] receiving command unexpected ack\r\n");
     }
+    SerDrainReplies(replied ? 0 : 1);
     SerPurgeRx();
   }
   return false;

@@ -18,6 +18,11 @@ namespace vyn {
 
 namespace {
 
+// A command that went out without its acknowledgement may or may not have
+// been taken: it counts as changed until it is acknowledged, even when the
+// caller goes back to the values sent before.
+void ForgetLastSent(MdlCommandEntry& entry) { std::memset(entry.LastSent, 0, kCommandBytes); }
+
 void CommandFailed(uint32_t index) {
   LogEvent(kEventUploadStep, 0, kUploadCommandFailed, index);
   DebugMessage("Excep@K,1,[VYN] sending sp tranceive failed and return\r\n");
@@ -34,6 +39,7 @@ bool SendSpecialCommands(uint32_t* sent) {
         !IsMdlCommandAllowed(entry.Command[kSubCommandOffset])) {
       continue;  // a held-back command keeps its old copy and stays changed
     }
+    ForgetLastSent(entry);
     if (!TranceiveCommand(entry.Command, entry.Command[0])) {
       CommandFailed(i);
       return false;
@@ -63,8 +69,9 @@ bool InBatch(const MdlCommandEntry& entry, bool resend_all) {
   return !IsSpecialCommand(entry) && (resend_all || EntryChanged(entry));
 }
 
-// Reads one acknowledgement per packet of the batch, in table order.
-bool ReadBatchAcknowledgements(const bool (&sent)[kCommandTableEntries]) {
+// Reads one acknowledgement per packet of the batch, in table order; counts
+// the replies taken, the refused one included.
+bool ReadBatchAcknowledgements(const bool (&sent)[kCommandTableEntries], uint32_t* replies) {
   for (uint32_t i = 0; i < kCommandTableEntries; ++i) {
     if (!sent[i]) continue;
     uint8_t reply[kProtocolBufferBytes] = {};
@@ -74,6 +81,7 @@ bool ReadBatchAcknowledgements(const bool (&sent)[kCommandTableEntries]) {
       DebugMessage("Excep@K,1,[VYN] receiving normal receive failed\r\n");
       return false;
     }
+    ++*replies;
     if (received != sizeof MdlAck || std::memcmp(reply, MdlAck, sizeof MdlAck) != 0) {
       LogEvent(kEventUploadStep, 0, kUploadUnexpectedAck, i, received);
       // The first six bytes of the rejected reply, one per argument word.
@@ -97,23 +105,27 @@ bool SendNormalCommands(bool resend_all) {
   }
 
   bool sent[kCommandTableEntries] = {};
+  uint32_t packets = 0;
   uint32_t total_bytes = 0;
   int64_t batch_start = 0;
   for (uint32_t i = 0; i < kCommandTableEntries; ++i) {
-    const MdlCommandEntry& entry = g_state.CommandTable.Entry[i];
+    MdlCommandEntry& entry = g_state.CommandTable.Entry[i];
     const uint8_t length = entry.Command[0];
     if (length == 0) break;
     if (!InBatch(entry, resend_all)) continue;
+    ForgetLastSent(entry);
     uint8_t packet[kCommandBytes + kChecksumBytes];
     std::memcpy(packet, entry.Command, kCommandBytes);
     MdlChecksum(packet, length, &packet[length], &packet[length + 1]);
     if (!SerSend(packet, length + kChecksumBytes)) {
       LogEvent(kEventUploadStep, 0, kUploadSendFailed, i);
       DebugMessage("Excep@K,1,[VYN] sending normal failed\r\n");
+      SerDrainReplies(packets);
       return false;
     }
     if (total_bytes == 0) batch_start = os::PerformanceCounter();
     sent[i] = true;
+    ++packets;
     total_bytes += length + kChecksumBytes;
   }
 
@@ -128,7 +140,12 @@ bool SendNormalCommands(bool resend_all) {
     DebugMessage("Excep@K,1,[VYN] sending normal clear rts failed\r\n");
     return false;
   }
-  return ReadBatchAcknowledgements(sent);
+  uint32_t replies = 0;
+  if (ReadBatchAcknowledgements(sent, &replies)) return true;
+  // The replies to the rest of the batch are still coming: taken for those of
+  // the next batch, they would acknowledge packets the engine refused.
+  SerDrainReplies(packets - replies);
+  return false;
 }
 
 bool SendCommandToMdl() {

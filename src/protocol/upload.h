@@ -14,7 +14,8 @@ bool SendCommandToMdl();
 // One batch: every changed normal command (every normal command with
 // `resend_all`) back to back, RTS dropped as soon as the bytes have surely
 // left, then one acknowledgement per packet in table order. True when all
-// were acknowledged; acknowledged entries are up to date even on failure.
+// were acknowledged; acknowledged entries are up to date even on failure, and
+// the replies still on their way to a failed batch are taken and dropped.
 bool SendNormalCommands(bool resend_all);
 
 }  // namespace vyn

@@ -1,18 +1,38 @@
 // The raw pass-through: the caller's bytes go to the engine unframed, and
 // one length-prefixed reply packet comes back.
+#include <cstring>
+
 #include "VynHw.h"
+#include "protocol/packet.h"
 #include "serial/serial_port.h"
 #include "serial/transfer.h"
 
+namespace {
+
+bool ValidRequest(const uint8_t* command, int32_t length, const uint8_t* reply,
+                  const int32_t* reply_length) {
+  return command != nullptr && reply != nullptr && reply_length != nullptr && length >= 0 &&
+         static_cast<uint32_t>(length) <= vyn::kProtocolBufferBytes;
+}
+
+}  // namespace
+
+// A request outside the protocol buffer is refused before anything is sent.
+// The longest packet is one byte more than the caller's reply buffer holds;
+// it is received whole, so that no byte of it stays behind for the next
+// receive, and refused.
 extern "C" int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
                                                uint8_t* reply, int32_t* reply_length) {
   using namespace vyn;
+  if (!ValidRequest(command, length, reply, reply_length)) return LscResultCommFailed;
   const auto count = static_cast<uint32_t>(length);
-  uint32_t received = 0;
+  uint8_t received[kLongestPacketBytes];
+  uint32_t received_length = 0;
   if (!SerSetRTS() || !SerSend(command, count) || !SerClearRTS(count) ||
-      !SerReceive(reply, &received)) {
+      !SerReceive(received, &received_length) || received_length > LscCommandReplyBufferSize) {
     return LscResultCommFailed;
   }
-  *reply_length = static_cast<int32_t>(received);
+  std::memcpy(reply, received, received_length);
+  *reply_length = static_cast<int32_t>(received_length);
   return LscResultSuccess;
 }

@@ -13,8 +13,8 @@ namespace {
 bool PortOpen() { return g_state.SerialPort != os::kInvalidHandle; }
 
 // The bytes following a length byte: the rest of the packet and its
-// checksum, counted modulo 256 (a length byte of 255 asks for none).
-uint32_t RestCount(uint8_t length_byte) { return (length_byte + 1u) % 256u; }
+// checksum, 256 of them for the longest packet.
+uint32_t RestCount(uint8_t length_byte) { return length_byte + 1u; }
 
 bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
   *received = 0;
@@ -22,21 +22,25 @@ bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
 }
 
 // Sets the single-byte read time-out for one receive and puts the previous
-// one back afterwards, touching the port only when they differ.
+// one back afterwards, touching the port only when they differ. When the
+// previous one cannot be read (0), the port is left as it is: putting back 0
+// would leave it with the shortest time-out, and every later receive would
+// fail; setting ours without a way back would leave it with ours.
 class ScopedReadTimeout {
  public:
-  explicit ScopedReadTimeout(uint32_t t_ms) : saved_ms_(SerGetReadTimeout()), t_ms_(t_ms) {
-    if (saved_ms_ != t_ms_) SerSetReadTimeout(t_ms_);
+  explicit ScopedReadTimeout(uint32_t t_ms)
+      : saved_ms_(SerGetReadTimeout()), change_(saved_ms_ != 0 && saved_ms_ != t_ms) {
+    if (change_) SerSetReadTimeout(t_ms);
   }
   ~ScopedReadTimeout() {
-    if (saved_ms_ != t_ms_) SerSetReadTimeout(saved_ms_);
+    if (change_) SerSetReadTimeout(saved_ms_);
   }
   ScopedReadTimeout(const ScopedReadTimeout&) = delete;
   ScopedReadTimeout& operator=(const ScopedReadTimeout&) = delete;
 
  private:
   uint32_t saved_ms_;
-  uint32_t t_ms_;
+  bool change_;
 };
 
 }  // namespace
@@ -75,6 +79,18 @@ bool SerReceive(uint8_t* buffer, uint32_t* length) {
     if (n != 0) return false;  // a partial packet is not completed
   }
   return false;
+}
+
+void SerDrainReplies(uint32_t outstanding) {
+  if (!PortOpen()) return;
+  uint8_t packet[kLongestPacketBytes];
+  for (; outstanding != 0; --outstanding) {
+    uint32_t n = 0;
+    if (!Read(packet, 1, &n) || n == 0) break;  // quiet for a read time-out
+    uint32_t rest = 0;
+    if (packet[0] != 0 && !Read(packet + 1, RestCount(packet[0]), &rest)) break;
+    PortLogReceive(packet, rest + 1);
+  }
 }
 
 bool SerReceiveWithTimeout(uint8_t* buffer, uint32_t* length, uint32_t t_ms) {

@@ -15,7 +15,10 @@ inline constexpr uint32_t kDownloadReadTimeoutMs = 5000;
 
 // Writes the bytes; a write that timed out part-way still succeeds.
 bool SerSend(const uint8_t* bytes, uint32_t count);
-// Reads one packet (at most 256 bytes) with the port's read time-out; stores
+// The longest packet: a length byte of 255 and 256 bytes after it.
+inline constexpr uint32_t kLongestPacketBytes = 257;
+
+// Reads one packet (at most kLongestPacketBytes) with the port's read time-out; stores
 // its byte count only on success. A partial packet is refused.
 bool SerReceive(uint8_t* buffer, uint32_t* length);
 // Reads one packet with the single-byte time-out `t_ms`, then restores the
@@ -23,6 +26,11 @@ bool SerReceive(uint8_t* buffer, uint32_t* length);
 // when nothing arrives both stay so and the result is still true. A short
 // packet succeeds with its short length.
 bool SerReceiveWithTimeout(uint8_t* buffer, uint32_t* length, uint32_t t_ms);
+// After a failed exchange: takes up to `outstanding` packets that are still on
+// their way and drops them, stopping early once the line stays quiet for one
+// read time-out. With a purge after it, a late reply is never taken for the
+// answer to the next packet.
+void SerDrainReplies(uint32_t outstanding);
 // Reads up to `count` bytes with a 5000 ms single-byte time-out; succeeds
 // also when fewer or none arrived. The caller clears the buffer first.
 bool SerReceiveDnld(uint8_t* buffer, uint32_t count);

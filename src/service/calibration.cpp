@@ -5,6 +5,7 @@
 #include "board/power_lines.h"
 #include "protocol/packet.h"
 #include "protocol/tranceive.h"
+#include "serial/serial_port.h"
 #include "serial/transfer.h"
 #include "service/operator_prompt.h"
 
@@ -14,7 +15,12 @@ namespace {
 
 static_assert(sizeof CalibrationModePacket == CalibrationModePacket[0]);
 static_assert(kCalibrationModeOffset == sizeof CalibrationModePacket - 1);
-static_assert(kCalibValuesOffset + 2 * kCalibValueCount <= kProtocolBufferBytes);
+static_assert(kCalibResultLength <= kProtocolBufferBytes);
+
+bool IsCalibResult(const uint8_t* reply, uint32_t received) {
+  return received == reply[0] + kChecksumBytes && reply[0] >= kCalibResultLength &&
+         reply[kCalibOpcodeOffset] == kOpcodeCalibResult && MdlChecksumMatches(reply, received);
+}
 
 constexpr const char* kCalibrationPrompt = "push trigger and ok";
 
@@ -33,7 +39,12 @@ bool ReadCalibResult(CalibResult* result) {
   uint8_t reply[kProtocolBufferBytes] = {};
   uint32_t received = 0;
   SerReceiveWithTimeout(reply, &received, kCalibResultTimeoutMs);
-  if (received <= kCalibResultUnusableBytes) return false;
+  if (!IsCalibResult(reply, received)) {
+    // What is left of a packet read from its middle would misframe the next
+    // ones too: the next result is read from its start.
+    if (received != 0) SerPurgeRx();
+    return false;
+  }
   for (uint32_t k = 0; k < kCalibValueCount; ++k) {
     const uint8_t* value = reply + kCalibValuesOffset + 2 * k;
     result->Word[k] = static_cast<uint32_t>(value[0]) << 8 | value[1];

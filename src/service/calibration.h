@@ -21,18 +21,23 @@ inline constexpr uint32_t kCalibrationModeOffset = 7;
 
 // How long a result read waits for the length byte.
 inline constexpr uint32_t kCalibResultTimeoutMs = 10;
-// A reply of this many bytes or fewer (checksum included) carries nothing.
-inline constexpr uint32_t kCalibResultUnusableBytes = 7;
+// The result packet: its opcode, then the twelve values from byte 5.
+inline constexpr uint8_t kOpcodeCalibResult = 0xF1;
+inline constexpr uint32_t kCalibOpcodeOffset = 1;
 inline constexpr uint32_t kCalibValuesOffset = 5;
 inline constexpr uint32_t kCalibValueCount = sizeof(CalibResult::Word) / sizeof(uint32_t);
+// The least length byte of a packet that holds all twelve values.
+inline constexpr uint32_t kCalibResultLength = kCalibValuesOffset + 2 * kCalibValueCount;
 
 // Sends the mode packet until acknowledged (at most five attempts); once it
 // is, prompts the operator on an operator platform. True when acknowledged.
 bool SendCalibrationMode(bool on);
 
-// Waits about 10 ms for one result packet and unpacks it into `result`;
-// bytes that did not arrive count as 0. False, with `result` untouched, when
-// 7 bytes or fewer came.
+// Waits about 10 ms for one result packet and unpacks it into `result`.
+// False, with `result` untouched, unless a whole packet with a matching
+// checksum, the result opcode and room for the twelve values came: a packet
+// read from its middle must not pass for a result, and what is left of it
+// is purged.
 bool ReadCalibResult(CalibResult* result);
 
 }  // namespace vyn

@@ -22,12 +22,23 @@ static_assert(sizeof kFocusPositionPrefix + kDecodeTailBytes == kFocusPositionPa
 static_assert(sizeof FocusMovePrefix + 1 == kFocusMovePacketBytes);
 
 std::atomic_ref<int32_t> FocusStatus() { return std::atomic_ref(g_state.FocusStatus); }
+std::atomic_ref<uint32_t> FocusRequests() { return std::atomic_ref(g_state.FocusRequests); }
+
+// Every start gets a number of its own, never 0, so that the end of one move
+// can tell whether another start came while it ran.
+int32_t NextFocusRequest() {
+  constexpr uint32_t kRequestMask = 0x7FFFFFFF;
+  uint32_t number = 0;
+  while (number == 0) number = (FocusRequests().fetch_add(1) + 1) & kRequestMask;
+  return static_cast<int32_t>(number);
+}
 std::atomic_ref<uint32_t> FocusPosition() { return std::atomic_ref(g_state.FocusPosition); }
 std::atomic_ref<platform::Handle> FocusEvent() { return std::atomic_ref(g_state.FocusEvent); }
 
 }  // namespace
 
 bool FocusMove(uint32_t value, const uint8_t* tail) {
+  int32_t request = FocusStatus().load();
   uint8_t position[kFocusPositionPacketBytes];
   std::memcpy(position, kFocusPositionPrefix, sizeof kFocusPositionPrefix);
   std::memcpy(position + sizeof kFocusPositionPrefix, tail, kDecodeTailBytes);
@@ -44,7 +55,8 @@ bool FocusMove(uint32_t value, const uint8_t* tail) {
     uint32_t reply_length = 0;
     moved = TranceiveData(move, kFocusMovePacketBytes, reply, &reply_length);
   }
-  FocusStatus().store(0);
+  // A start that came during the move keeps its status: its own move follows.
+  FocusStatus().compare_exchange_strong(request, 0);
   return moved;
 }
 
@@ -84,7 +96,7 @@ extern "C" int32_t LSCHwFocusStart(uint32_t position) {
   vyn::FocusPosition().store(position);
   const vyn::os::Handle event = vyn::FocusEvent().load();
   if (event == vyn::os::kNullHandle) return LscResultSuccess;
-  vyn::FocusStatus().store(1);
+  vyn::FocusStatus().store(vyn::NextFocusRequest());
   // Cleared when the worker cannot be woken, or ended while it was woken.
   if (!vyn::os::SetEvent(event) || vyn::FocusEvent().load() == vyn::os::kNullHandle) {
     vyn::FocusStatus().store(0);
@@ -92,4 +104,4 @@ extern "C" int32_t LSCHwFocusStart(uint32_t position) {
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwReadFocusSstatus(void) { return vyn::FocusStatus().load(); }
+extern "C" int32_t LSCHwReadFocusSstatus(void) { return vyn::FocusStatus().load() != 0 ? 1 : 0; }

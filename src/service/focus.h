@@ -16,8 +16,8 @@ inline constexpr uint32_t kFocusValuePerTimeUnit = 100;
 
 // Sends FocusPositionPacket with the 8 tail bytes, then, once acknowledged,
 // FocusMovePacket with t = value / 100 kept to 8 bits, waiting up to
-// t x 100 ms for its reply. Clears FocusStatus whatever the outcome. True
-// when both exchanges succeeded.
+// t x 100 ms for its reply. Clears FocusStatus whatever the outcome, unless
+// a new start arrived during the move. True when both exchanges succeeded.
 bool FocusMove(uint32_t value, const uint8_t* tail);
 
 // The focus worker: creates FocusEvent, then runs one FocusMove under

@@ -225,6 +225,22 @@ TEST_F(ConfiguredReadTest, DataIsEditedForTheCaller) {
 }
 // clang-format on
 
+// The longest decode packet (242 data bytes) is delivered whole, and the
+// reads after it get their own barcodes, not the rest of the long one.
+TEST_F(GetDecodeResultTest, TheLongestBarcodeIsDeliveredAndTheNextReadsWork) {
+  LscConfiguration configuration;
+  LSCHwGetDefaultSettings(&configuration);
+  for (LscSymbologySlot& slot : configuration.Slot) slot.MaxLength = 255;
+  const std::string longest(engine::kLongestBarcodeData, 'L');
+  StartReading({Barcode{0x03, longest}, Barcode{0x03, "VYN128"}, Barcode{0x03, "VYN129"}},
+               Config(configuration));
+  const Delivery first = Read();
+  EXPECT_EQ(first.result, LscResultSuccess);
+  EXPECT_EQ(first.data, longest);
+  EXPECT_EQ(Read().data, "VYN128");
+  EXPECT_EQ(Read().data, "VYN129");
+}
+
 TEST_F(GetDecodeResultTest, InvalidInterruptPowerCyclesTheEngine) {
   StartReading({{0, "", {}, DecodeFault::kInvalidInterrupt}, {0x01, "AFTER"}}, Defaults().Off(7));
   ASSERT_EQ(engine().Parameter(0x06), 0);

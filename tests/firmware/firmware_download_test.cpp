@@ -240,7 +240,9 @@ TEST_F(FirmwareDownloadTest, NoNakStopsTheDownloadAndLeavesTheEnginePowered) {
   }
 }
 
-TEST_F(FirmwareDownloadTest, UnacknowledgedBlocksAreNotRepeatedAndTheDownloadStillSucceeds) {
+// The engine holds a truncated image: the download says so, and still closes
+// and brings the engine up as after any transfer that ran to its end.
+TEST_F(FirmwareDownloadTest, UnacknowledgedBlocksAreNotRepeatedAndTheDownloadFails) {
   Init();
   engine::EngineFaults faults;
   faults.nak_blocks = Occurrence::Always();
@@ -248,7 +250,7 @@ TEST_F(FirmwareDownloadTest, UnacknowledgedBlocksAreNotRepeatedAndTheDownloadSti
   engine().SetFaults(faults);
   const EventWatch events;
   const uint64_t start_ns = now_ns();
-  EXPECT_EQ(Download(PatternImage(300)), LscResultSuccess);
+  EXPECT_EQ(Download(PatternImage(300)), LscResultNoServiceResult);
 
   EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{11, 11, 11, 14, 0}));
   ASSERT_EQ(download().blocks().size(), 3u);
@@ -277,19 +279,35 @@ TEST_F(FirmwareDownloadTest, UnacknowledgedBlocksAreNotRepeatedAndTheDownloadSti
 }
 
 // One refused block: the next one is sent in its place, and an engine that
-// insists on the order refuses the rest too.
+// insists on the order refuses the rest too. The download fails, though the
+// end of transmission was acknowledged.
 TEST_F(FirmwareDownloadTest, ARefusedBlockIsFollowedByTheNextOne) {
   Init();
   engine::EngineFaults faults;
   faults.nak_blocks = Occurrence::Only(2);
   engine().SetFaults(faults);
   const EventWatch events;
-  EXPECT_EQ(Download(PatternImage(4 * 128)), LscResultSuccess);
+  EXPECT_EQ(Download(PatternImage(4 * 128)), LscResultNoServiceResult);
   std::vector<int> numbers;
   for (const engine::ReceivedBlock& block : download().blocks()) numbers.push_back(block.bytes[1]);
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{11, 11, 11, 0}));
   EXPECT_EQ(download().image(), Filled(PatternImage(128)));
+  EXPECT_EQ(g_state.ModuleWorks, 1);
+}
+
+// Only the end of transmission goes unanswered: every block arrived, but the
+// engine never confirmed the image.
+TEST_F(FirmwareDownloadTest, AnUnansweredEndOfTransmissionFailsTheDownload) {
+  Init();
+  engine::EngineFaults faults;
+  faults.eot_unanswered = true;
+  engine().SetFaults(faults);
+  const EventWatch events;
+  EXPECT_EQ(Download(PatternImage(300)), LscResultNoServiceResult);
+  EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{14, 0}));
+  EXPECT_EQ(download().blocks().size(), 3u);
+  EXPECT_EQ(g_state.ModuleWorks, 1);
 }
 
 TEST_F(FirmwareDownloadTest, ACompletedTransferAfterWhichTheEngineCannotComeUpStillSucceeds) {
@@ -304,10 +322,10 @@ TEST_F(FirmwareDownloadTest, ACompletedTransferAfterWhichTheEngineCannotComeUpSt
       LifecycleTest::HasLine(debug_lines(), "Excep@K,1,[VYN] Fw does not work. power disable\r\n"));
 }
 
-// The answer to the transfer command lands in the buffer the preparation
-// answers went to, which is not cleared: a NAK answering the second
-// preparation command lets the transfer go ahead although nothing answers it.
-TEST_F(FirmwareDownloadTest, TheTransferAnswerSharesTheBufferOfThePreparationAnswers) {
+// A NAK answering the second preparation command is left in the buffer the
+// transfer answer is read into; a transfer command that nothing answers still
+// stops the download.
+TEST_F(FirmwareDownloadTest, AStaleNakDoesNotStandInForTheTransferAnswer) {
   Init();
   ScriptedPeer peer(terminal().line());
   peer.FollowRts();
@@ -320,8 +338,9 @@ TEST_F(FirmwareDownloadTest, TheTransferAnswerSharesTheBufferOfThePreparationAns
     }
   };
   const EventWatch events;
-  EXPECT_EQ(Download({1, 2, 3}), LscResultSuccess);
-  EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{11, 14, 0}));
+  EXPECT_EQ(Download({1, 2, 3}), LscResultNoServiceResult);
+  EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{10}));
+  EXPECT_EQ(g_state.ModuleWorks, 0);
 }
 
 // The receive buffer is emptied before the second preparation command and
@@ -381,22 +400,43 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
     int nth;  // 0: every call
     std::vector<uint32_t> subs;
     int32_t result;
+    int32_t works;  // ModuleWorks afterwards
   };
   const Case cases[] = {
-      {"port not opened", Call::kSerialOpen, 0, {1}, LscResultNoServiceResult},
-      {"9600 not set", Call::kSerialSetSettings, 2, {2, 0}, LscResultSuccess},
-      {"first preparation not written", Call::kSerialWrite, 1, {3, 10}, LscResultNoServiceResult},
-      {"first preparation answer not read", Call::kSerialRead, 1, {4, 0}, LscResultSuccess},
-      {"second preparation not written", Call::kSerialWrite, 2, {5, 10}, LscResultNoServiceResult},
-      {"second preparation answer not read", Call::kSerialRead, 2, {6, 0}, LscResultSuccess},
-      {"115200 not set", Call::kSerialSetSettings, 4, {7, 10}, LscResultNoServiceResult},
-      {"transfer command not written", Call::kSerialWrite, 3, {8, 10}, LscResultNoServiceResult},
-      {"transfer answer not read", Call::kSerialRead, 3, {9, 10}, LscResultNoServiceResult},
-      {"first block not written", Call::kSerialWrite, 4, {11, 11, 11, 0}, LscResultSuccess},
-      {"EOT not written", Call::kSerialWrite, 7, {12, 0}, LscResultSuccess},
-      {"EOT answer not read", Call::kSerialRead, 7, {13, 0}, LscResultSuccess},
-      {"9600 not set after the transfer", Call::kSerialSetSettings, 6, {15, 0}, LscResultSuccess},
-      {"s-mode command not written", Call::kSerialWrite, 8, {16, 0}, LscResultSuccess},
+      {"port not opened", Call::kSerialOpen, 0, {1}, LscResultNoServiceResult, 0},
+      {"9600 not set", Call::kSerialSetSettings, 2, {2, 0}, LscResultSuccess, 1},
+      {"first preparation not written",
+       Call::kSerialWrite,
+       1,
+       {3, 10},
+       LscResultNoServiceResult,
+       0},
+      {"first preparation answer not read", Call::kSerialRead, 1, {4, 0}, LscResultSuccess, 1},
+      {"second preparation not written",
+       Call::kSerialWrite,
+       2,
+       {5, 10},
+       LscResultNoServiceResult,
+       0},
+      {"second preparation answer not read", Call::kSerialRead, 2, {6, 0}, LscResultSuccess, 1},
+      {"115200 not set", Call::kSerialSetSettings, 4, {7, 10}, LscResultNoServiceResult, 0},
+      {"transfer command not written", Call::kSerialWrite, 3, {8, 10}, LscResultNoServiceResult, 0},
+      {"transfer answer not read", Call::kSerialRead, 3, {9, 10}, LscResultNoServiceResult, 0},
+      {"first block not written",
+       Call::kSerialWrite,
+       4,
+       {11, 11, 11, 0},
+       LscResultNoServiceResult,
+       1},
+      {"EOT not written", Call::kSerialWrite, 7, {12, 0}, LscResultSuccess, 1},
+      {"EOT answer not read", Call::kSerialRead, 7, {13, 0}, LscResultSuccess, 1},
+      {"9600 not set after the transfer",
+       Call::kSerialSetSettings,
+       6,
+       {15, 0},
+       LscResultSuccess,
+       1},
+      {"s-mode command not written", Call::kSerialWrite, 8, {16, 0}, LscResultSuccess, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,8 +460,8 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
     EXPECT_EQ(result, c.result);
     const std::vector<EventRecord> records = events.Records();
     EXPECT_EQ(StepSubs(records), c.subs);
-    EXPECT_EQ(g_state.ModuleWorks, c.result == LscResultSuccess ? 1 : 0);
-    if (c.result == LscResultSuccess) {
+    EXPECT_EQ(g_state.ModuleWorks, c.works);
+    if (c.works == 1) {
       // The engine restarts at 9600 and the port expects it there, whatever
       // the closing steps managed: the bring-up works at its first attempt.
       EXPECT_FALSE(LifecycleTest::HasLine(debug_lines(), "Excep@K,1,[VYN] Retry Fw Pow ON\r\n"));

@@ -80,8 +80,6 @@ TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpLeavesDocumentedResults) {
 // The port log a start-up was asked for (mode 2: debugger lines) is on
 // during the start-up only, whichever way it ends.
 TEST_F(FaultSweepTest, EveryFailingCallOfAStartUpWithThePortLogOnTurnsItOffAgain) {
-  GTEST_SKIP() << "a start-up that fails at the window mapping leaves the port log on "
-                  "(being mended)";
   constexpr uint32_t kDebuggerLog = 2;
   int calls = 0;
   {
@@ -155,7 +153,6 @@ std::vector<int> CallsToFail(const std::vector<platform::Call>& calls) {
 
 TEST_P(OperationSweepTest, EveryFailingCallLeavesDocumentedResultsAndAWorkingEngine) {
   const SweptOperation& operation = GetParam();
-  if (operation.known_fault != nullptr) GTEST_SKIP() << operation.known_fault;
   RecordProperty("platform_calls", SweepOperation(*this, operation, CallsToFail));
 }
 

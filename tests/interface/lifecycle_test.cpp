@@ -106,8 +106,11 @@ TEST_F(LifecycleTest, SilentEngineLeavesTheLibraryUpAndTheEngineMarkedNotWorking
   EXPECT_EQ(LSCHwFWGetFirmwareVersion(nullptr), LscResultCommFailed);
 
   const LscConfiguration configuration = DefaultSettings();
+  const size_t wire_bytes = terminal().line().wire().size();
   EXPECT_EQ(LSCHwSetConfiguration(&configuration), LscResultSuccess);
-  EXPECT_EQ(g_state.CurrentConfiguration.EnableFlags, 0u) << "the configuration is not stored";
+  EXPECT_EQ(terminal().line().wire().size(), wire_bytes) << "nothing goes on the wire";
+  EXPECT_EQ(std::memcmp(&g_state.CurrentConfiguration, &configuration, sizeof configuration), 0)
+      << "the configuration is kept for the next bring-up";
 }
 
 TEST_F(LifecycleTest, FivePowerUpsThatFailMarkTheEngineNotWorking) {

@@ -1,7 +1,11 @@
 // Random sessions: a caller's calls in a random order against an engine
 // whose faults change at random, everything drawn from one seed. After each
-// call the facts a caller and the hardware rely on are checked; a failure
-// names the seed and the step that show it. VYNHW_SEED=N runs seed N alone.
+// call the facts a caller and the hardware rely on are checked: after a 0
+// result the engine holds every value the command table counts as
+// acknowledged, and no call takes longer on the wire than its bound. Every
+// session ends with the faults gone, and the engine must come back. A failure
+// names the seed and the step that show it. VYNHW_SEED=N runs seed N alone,
+// VYNHW_SEEDS=A-B the seeds A to B (scripts/soak.sh).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,13 +16,65 @@
 
 #include "VynHw.h"
 #include "interface/driver_state.h"
+#include "support/acknowledged_values.h"
 #include "support/lifecycle_test.h"
 
 namespace vyn::test {
 namespace {
 
 constexpr int kStepsPerSession = 60;
-constexpr uint32_t kDefaultSeeds = 24;
+// A sanitized build runs sessions about ten times slower: it takes the first
+// seeds only, and the release build all of them.
+#if defined(__SANITIZE_ADDRESS__)
+#define VYNHW_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYNHW_SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef VYNHW_SANITIZED_BUILD
+constexpr uint32_t kDefaultSeeds = 32;
+#else
+constexpr uint32_t kDefaultSeeds = 256;
+#endif
+
+using sim::kNsPerSecond;
+
+// The longest each call may take in virtual time, whatever the engine does;
+// anything beyond means a wait without end. An upload ends at a command that
+// fails five attempts (a CTS wait, five empty reads and a quiet wait each);
+// a bring-up adds two negotiation passes; a power-up is five bring-ups.
+constexpr uint64_t kUploadBoundNs = 40 * kNsPerSecond;
+constexpr uint64_t kBringUpBoundNs = 60 * kNsPerSecond;
+constexpr uint64_t kPowerUpBoundNs = 5 * kBringUpBoundNs;
+constexpr uint64_t kRevisionBoundNs = 10 * kNsPerSecond;
+constexpr uint64_t kReadBoundNs = 5 * kNsPerSecond;
+constexpr uint64_t kPowerDownBoundNs = 1 * kNsPerSecond;
+
+// One call of the session: its name for the messages, its result and how
+// long it may take.
+struct Call {
+  const char* name;
+  int32_t result;
+  uint64_t bound_ns;
+};
+
+// The seeds to run: VYNHW_SEED=N alone, VYNHW_SEEDS=A-B a range, otherwise
+// 1 to kDefaultSeeds.
+std::pair<uint32_t, uint32_t> SeedRange() {
+  if (const char* seed = std::getenv("VYNHW_SEED")) {
+    const auto n = static_cast<uint32_t>(std::strtoul(seed, nullptr, 0));
+    return {n, n};
+  }
+  if (const char* seeds = std::getenv("VYNHW_SEEDS")) {
+    char* end = nullptr;
+    const auto first = static_cast<uint32_t>(std::strtoul(seeds, &end, 0));
+    const auto last =
+        *end == '-' ? static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 0)) : first;
+    return {first, last};
+  }
+  return {1, kDefaultSeeds};
+}
 
 engine::EngineScenario EngineWithBarcodes() {
   engine::EngineScenario scenario;
@@ -73,19 +129,22 @@ class RandomSessionTest : public LifecycleTest {
   // What holds after every call, whatever went wrong on the line.
   void CheckInvariants() { CheckDriverState(); }
 
-  void Step(Random& random, const LscConfiguration& defaults) {
+  Call Step(Random& random, const LscConfiguration& defaults) {
     const std::set<int32_t> zero_or_comm = {0, LscResultCommFailed};
     switch (random() % 9) {
       case 0: {
         LscConfiguration configuration = defaults;
         configuration.EnableFlags ^= 1u << (Draw(random) % 17);
         configuration.DecodeLevel = static_cast<int32_t>(Draw(random) % 10);
-        EXPECT_TRUE(zero_or_comm.count(LSCHwSetConfiguration(&configuration)));
-        break;
+        const int32_t result = LSCHwSetConfiguration(&configuration);
+        EXPECT_TRUE(zero_or_comm.count(result));
+        return {"LSCHwSetConfiguration", result, kUploadBoundNs};
       }
-      case 1:
-        EXPECT_TRUE(zero_or_comm.count(LSCHwSetReadTwiceMode(static_cast<int32_t>(random() % 2))));
-        break;
+      case 1: {
+        const int32_t result = LSCHwSetReadTwiceMode(static_cast<int32_t>(random() % 2));
+        EXPECT_TRUE(zero_or_comm.count(result));
+        return {"LSCHwSetReadTwiceMode", result, kUploadBoundNs};
+      }
       case 2:
       case 3: {
         EXPECT_EQ(LSCHwStartScan(), 0);
@@ -101,14 +160,18 @@ class RandomSessionTest : public LifecycleTest {
           EXPECT_LE(length, LscDecodeBufferSize);
         }
         EXPECT_EQ(LSCHwStopScan(), 0);
-        break;
+        return {"LSCHwGetDecodeResult", result, kReadBoundNs};
       }
-      case 4:
-        EXPECT_EQ(LSCHwPowerDown(), 0);
-        break;
-      case 5:
-        EXPECT_TRUE(zero_or_comm.count(LSCHwPowerUp()));
-        break;
+      case 4: {
+        const int32_t result = LSCHwPowerDown();
+        EXPECT_EQ(result, 0);
+        return {"LSCHwPowerDown", result, kPowerDownBoundNs};
+      }
+      case 5: {
+        const int32_t result = LSCHwPowerUp();
+        EXPECT_TRUE(zero_or_comm.count(result));
+        return {"LSCHwPowerUp", result, kPowerUpBoundNs};
+      }
       case 6: {
         char version[LscFirmwareVersionBufferSize];
         std::memset(version, 'x', sizeof version);
@@ -117,15 +180,47 @@ class RandomSessionTest : public LifecycleTest {
         if (result == 0) {
           EXPECT_NE(std::memchr(version, 0, sizeof version), nullptr);
         }
-        break;
+        return {"LSCHwFWGetFirmwareVersion", result, kRevisionBoundNs};
       }
       case 7:
         engine().SetFaults(AnyFaults(random));
-        break;
-      case 8:
-        EXPECT_EQ(LSCHwInit(), 0);
-        break;
+        return {"new faults", 0, 0};
+      default: {
+        const int32_t result = LSCHwInit();
+        EXPECT_EQ(result, 0);
+        return {"LSCHwInit", result, kBringUpBoundNs};
+      }
     }
+  }
+
+  // After a call that returned 0: the engine holds what the table counts sent.
+  void CheckAcknowledged(const Call& call) {
+    if (call.result != 0) return;
+    EXPECT_EQ(AcknowledgedButNotHeld(engine()), std::vector<std::string>{})
+        << "after " << call.name << " returned 0";
+  }
+
+  // With the faults gone the engine comes back: bring-up, configuration and a
+  // read all succeed.
+  void ExpectEngineComesBack(const LscConfiguration& defaults) {
+    SCOPED_TRACE("faults off");
+    engine().SetFaults({});
+    EXPECT_EQ(LSCHwPowerDown(), 0);
+    EXPECT_EQ(LSCHwInit(), 0);
+    EXPECT_EQ(g_state.ModuleWorks, 1);
+    EXPECT_EQ(LSCHwSetConfiguration(&defaults), 0);
+    CheckAcknowledged({"LSCHwSetConfiguration", 0, kUploadBoundNs});
+    EXPECT_EQ(LSCHwStartScan(), 0);
+    uint8_t data[LscDecodeBufferSize];
+    uint16_t length = 0;
+    uint32_t symbology = 0;
+    int32_t result = LscResultCommFailed;
+    for (int poll = 0; poll < kComeBackPolls && result != 0; ++poll) {
+      result = LSCHwGetDecodeResult(data, &length, &symbology);
+    }
+    EXPECT_EQ(result, 0) << "a read after the faults are gone";
+    EXPECT_EQ(LSCHwStopScan(), 0);
+    CheckInvariants();
   }
 
   void RunSession(uint32_t seed) {
@@ -136,24 +231,21 @@ class RandomSessionTest : public LifecycleTest {
     const LscConfiguration defaults = DefaultSettings();
     for (int step = 0; step < kStepsPerSession && !HasFailure(); ++step) {
       SCOPED_TRACE(testing::Message() << "step " << step);
-      Step(random, defaults);
+      const uint64_t start_ns = now_ns();
+      const Call call = Step(random, defaults);
+      EXPECT_LE(now_ns() - start_ns, call.bound_ns) << call.name << " took too long";
       CheckInvariants();
+      CheckAcknowledged(call);
     }
-    // With the faults gone the engine comes back, as a caller would hope.
-    engine().SetFaults({});
-    EXPECT_EQ(LSCHwPowerDown(), 0);
-    EXPECT_EQ(LSCHwInit(), 0);
-    EXPECT_EQ(g_state.ModuleWorks, 1);
-    EXPECT_EQ(LSCHwSetConfiguration(&defaults), 0);
+    if (!HasFailure()) ExpectEngineComesBack(defaults);
   }
+
+  static constexpr int kComeBackPolls = 20;
 };
 
 TEST_F(RandomSessionTest, EveryCallKeepsItsPromisesUnderRandomFaults) {
-  if (const char* seed = std::getenv("VYNHW_SEED")) {
-    RunSession(static_cast<uint32_t>(std::strtoul(seed, nullptr, 0)));
-    return;
-  }
-  for (uint32_t seed = 1; seed <= kDefaultSeeds && !HasFailure(); ++seed) RunSession(seed);
+  const auto [first, last] = SeedRange();
+  for (uint32_t seed = first; seed <= last && !HasFailure(); ++seed) RunSession(seed);
 }
 
 }  // namespace

@@ -160,6 +160,9 @@ TEST_F(NegotiationTest, RevisionTextIsReadAndCutToItsBuffer) {
     EXPECT_TRUE(GetFirmwareVersion(destination, &length));
     EXPECT_EQ(length, c.expected.size());
     EXPECT_EQ(std::string(destination, destination + length), c.expected);
+    for (size_t i = length; i < kModuleRevisionBytes; ++i) {
+      EXPECT_EQ(destination[i], 0) << "byte " << i << " after the text is cleared";
+    }
     EXPECT_EQ(destination[kModuleRevisionBytes], kUntouched) << "nothing beyond 128 bytes";
     EXPECT_EQ(events.Records(), (std::vector<EventRecord>{Event(4153), Event(4154)}));
     EXPECT_EQ(debug_lines(), c.messages);
@@ -175,7 +178,9 @@ TEST_F(NegotiationTest, NoRevisionReplyGivesLengthZeroAndPurges) {
   uint32_t length = 0xDEAD;
   EXPECT_TRUE(GetFirmwareVersion(destination, &length));
   EXPECT_EQ(length, 0u);
-  EXPECT_EQ(destination[0], kUntouched);
+  EXPECT_EQ(std::vector<uint8_t>(destination, destination + kModuleRevisionBytes),
+            std::vector<uint8_t>(kModuleRevisionBytes, 0))
+      << "no earlier revision stays behind";
   EXPECT_EQ(debug_lines(), Lines{});
   EXPECT_EQ(counts.Count(Call::kSerialPurgeReceive), 1);
 }

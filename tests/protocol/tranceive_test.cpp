@@ -10,6 +10,7 @@
 #include "protocol/packet.h"
 #include "serial/serial_port.h"
 #include "support/fault_plan.h"
+#include "support/packets.h"
 #include "support/scripted_peer.h"
 #include "support/sim_test.h"
 
@@ -146,12 +147,20 @@ TEST_F(TranceiveTest, ChecksumMismatchFailsWithItsMessage) {
   EXPECT_EQ(debug_lines(), std::vector<std::string>{kInvalidSum});
 }
 
-TEST_F(TranceiveTest, ReplyTooShortToHoldAChecksumIsRefused) {
-  replies = {{0xFF}};  // a length byte of 255 asks for no further bytes
+// The longest reply: 255 bytes counted by its length byte, then the checksum.
+TEST_F(TranceiveTest, TheLongestReplyIsTakenWhole) {
+  Bytes longest(255, 0x41);
+  longest[0] = 0xFF;
+  longest[1] = 0xA3;
+  replies = {Framed(longest)};
   uint8_t out[1024];
+  std::memset(out, 0xEE, sizeof out);
   uint32_t length = 0;
-  EXPECT_FALSE(TranceiveData(RevisionRequest, 4, out, &length));
-  EXPECT_EQ(debug_lines(), std::vector<std::string>{kInvalidSum});
+  EXPECT_TRUE(TranceiveData(RevisionRequest, 4, out, &length));
+  EXPECT_EQ(length, 255u);
+  EXPECT_EQ(Bytes(out, out + 255), longest);
+  EXPECT_EQ(out[255], 0xEE) << "the checksum is not copied";
+  EXPECT_EQ(debug_lines(), std::vector<std::string>{});
 }
 
 TEST_F(TranceiveTest, SendSideFailuresDoNotEndTheTransaction) {
@@ -240,6 +249,34 @@ TEST_F(TranceiveTest, CommandSucceedsWhenALaterAttemptIsAcknowledged) {
   replies = {kHostAck, kHostAck, kAck};
   EXPECT_TRUE(TranceiveCommand(BaudrateCommand, 7));
   EXPECT_EQ(packets.size(), 3u);
+}
+
+// An acknowledgement that comes after its receive gave up belongs to that
+// attempt: it is waited for and dropped, so that neither the next attempt nor
+// the next command takes it as its own.
+TEST_F(TranceiveTest, ALateAcknowledgementIsNotTakenForTheNextCommands) {
+  const Bytes refusal = Framed({0x05, 0xD1, 0x00, 0x00, 0x01});
+  peer().on_byte = [this, refusal](uint8_t) {
+    Bytes& in = peer().received;
+    while (!in.empty() && in.size() >= in[0] + 2u) {
+      packets.emplace_back(in.begin(), in.begin() + in[0] + 2);
+      in.erase(in.begin(), in.begin() + in[0] + 2);
+      // The first attempt is answered long after the receive's five attempts,
+      // the second at once; the next command is refused after a while.
+      if (packets.size() == 1) {
+        terminal().clock().Schedule(now_ns() + 4500 * kNsPerMs, [this] { peer().Send(kAck); });
+      } else if (packets.size() == 2) {
+        peer().Send(kAck);
+      } else {
+        terminal().clock().Schedule(now_ns() + 300 * kNsPerMs,
+                                    [this, refusal] { peer().Send(refusal); });
+      }
+    }
+  };
+  EXPECT_TRUE(TranceiveCommand(BaudrateCommand, 7));
+  EXPECT_EQ(packets.size(), 2u);
+  EXPECT_FALSE(TranceiveCommand(RevisionRequest, 4)) << "refused, whatever came late";
+  EXPECT_EQ(packets.size(), 7u);
 }
 
 TEST(IsMdlCommandAllowed, HoldsBackSubCommand0x71FromOlderEngines) {

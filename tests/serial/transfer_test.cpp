@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,12 +113,25 @@ TEST_F(TransferTest, ReceiveFromASilentEngineTriesFiveTimes) {
   EXPECT_EQ(now_ns() - start, 5 * 850 * kNsPerMs);
 }
 
-TEST_F(TransferTest, ReceiveOfALengthByteOf255AsksForNothingMore) {
-  peer().Send({0xFF});
+// The longest packet: a length byte of 255 and 256 bytes after it.
+Bytes LongestPacket() {
+  Bytes packet(257);
+  packet[0] = 0xFF;
+  for (size_t i = 1; i < packet.size(); ++i) packet[i] = static_cast<uint8_t>(i);
+  return packet;
+}
+
+TEST_F(TransferTest, ReceiveOfALengthByteOf255TakesTheWholePacket) {
+  const Bytes longest = LongestPacket();
+  peer().Send(longest);
+  peer().Send(kAck);
   Bytes got;
   uint32_t length;
   EXPECT_TRUE(Receive(&got, &length));
-  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(length, 257u);
+  EXPECT_EQ(got, longest);
+  EXPECT_TRUE(Receive(&got, &length)) << "nothing of the long packet is left behind";
+  EXPECT_EQ(got, kAck);
 }
 
 TEST_F(TransferTest, ReceiveWaitsForALateRest) {
@@ -341,6 +356,72 @@ TEST_F(TransferTest, PassThroughFailsAtTheFirstFailingStep) {
   FaultPlan faults;
   EXPECT_EQ(LSCHwSendReceiveCommandData(command, 1, reply, &reply_length), LscResultCommFailed);
   EXPECT_EQ(faults.Count(Call::kSerialSetRts), 0) << "a closed port fails at the first step";
+}
+
+// A request that does not fit the protocol is refused before anything
+// happens: no byte on the wire, no line change, no wait, the outputs as they
+// were.
+TEST_F(TransferTest, PassThroughRefusesARequestOutsideItsBuffersAndTouchesNothing) {
+  peer().FollowRts();
+  uint8_t command[1100] = {0xAA};
+  uint8_t reply[256];
+  int32_t reply_length = 0;
+  struct Case {
+    const char* name;
+    const uint8_t* command;
+    int32_t length;
+    uint8_t* reply;
+    int32_t* reply_length;
+  };
+  const Case cases[] = {
+      {"negative length", command, -1, reply, &reply_length},
+      {"most negative length", command, INT32_MIN, reply, &reply_length},
+      {"longer than the protocol buffer", command, 1025, reply, &reply_length},
+      {"null command", nullptr, 1, reply, &reply_length},
+      {"null reply", command, 1, nullptr, &reply_length},
+      {"null reply length", command, 1, reply, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(reply, 0xEE, sizeof reply);
+    reply_length = 0x5A5A;
+    FaultPlan calls;
+    const uint64_t start = now_ns();
+    EXPECT_EQ(LSCHwSendReceiveCommandData(c.command, c.length, c.reply, c.reply_length),
+              LscResultCommFailed);
+    EXPECT_EQ(now_ns(), start);
+    EXPECT_EQ(calls.Count(Call::kSerialSetRts), 0);
+    EXPECT_TRUE(line().wire().empty());
+    EXPECT_EQ(reply_length, 0x5A5A);
+    EXPECT_EQ(Bytes(reply, reply + sizeof reply), Bytes(sizeof reply, 0xEE));
+  }
+  // The longest request that fits still goes out.
+  peer().on_byte = [&](uint8_t) {
+    if (peer().received.size() == 1024) peer().Send(kAck);
+  };
+  EXPECT_EQ(LSCHwSendReceiveCommandData(command, 1024, reply, &reply_length), LscResultSuccess);
+  EXPECT_EQ(reply_length, 6);
+}
+
+// A 257-byte reply does not fit the caller's 256 bytes: it is refused whole,
+// and the next exchange gets its own reply, not the rest of this one.
+TEST_F(TransferTest, PassThroughRefusesAReplyLongerThanTheCallersBuffer) {
+  peer().FollowRts();
+  int sends = 0;
+  peer().on_byte = [&](uint8_t) {
+    if (++sends == 1) peer().Send(LongestPacket());
+    if (sends == 2) peer().Send(kAck);
+  };
+  const uint8_t command[] = {0xAA};
+  uint8_t reply[256];
+  std::memset(reply, 0xEE, sizeof reply);
+  int32_t reply_length = 0x5A5A;
+  EXPECT_EQ(LSCHwSendReceiveCommandData(command, 1, reply, &reply_length), LscResultCommFailed);
+  EXPECT_EQ(reply_length, 0x5A5A);
+  EXPECT_EQ(Bytes(reply, reply + sizeof reply), Bytes(sizeof reply, 0xEE));
+
+  EXPECT_EQ(LSCHwSendReceiveCommandData(command, 1, reply, &reply_length), LscResultSuccess);
+  EXPECT_EQ(Bytes(reply, reply + reply_length), kAck);
 }
 
 }  // namespace

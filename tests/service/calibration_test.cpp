@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "service_fixture.h"
+#include "support/fault_plan.h"
+#include "support/packets.h"
+#include "support/scripted_peer.h"
 
 namespace vyn::test {
 namespace {
@@ -90,22 +93,78 @@ TEST_F(CalibrationTest, OnPullsTheTriggerAndAResultReleasesIt) {
   EXPECT_EQ(events.Codes(), (std::vector<uint32_t>{4143, 4145}));
 }
 
-// Whatever arrived is unpacked, checksum bytes included; what did not is 0.
-TEST_F(CalibrationTest, ShortAndLongRepliesGiveTheBytesThatArrived) {
-  for (const uint8_t length : std::array<uint8_t, 5>{6, 15, 26, 29, 40}) {
+// Only a packet with room for all twelve values is a result; a longer one
+// gives its first twelve values, a shorter one none.
+TEST_F(CalibrationTest, OnlyAPacketThatHoldsTwelveValuesIsAResult) {
+  for (const uint8_t length : std::array<uint8_t, 6>{6, 15, 26, 28, 29, 40}) {
     SCOPED_TRACE(static_cast<int>(length));
     StartCalibration(length);
     ASSERT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
     CalibResult result = UntouchedResult();
-    ASSERT_GT(PollForResult(&result), 0);
-
-    const Bytes frame = engine().replies().back().bytes;
-    ASSERT_EQ(frame.size(), length + 2u);
-    auto byte = [&](size_t i) -> uint32_t { return i < frame.size() ? frame[i] : 0; };
-    for (size_t k = 0; k < 12; ++k) {
-      EXPECT_EQ(result.Word[k], byte(5 + 2 * k) << 8 | byte(6 + 2 * k)) << "word " << k;
+    if (length < engine::kFullCalibrationLength) {
+      EXPECT_EQ(PollForResult(&result), 0);
+      EXPECT_EQ(Words(result), Words(UntouchedResult()));
+      EXPECT_TRUE(engine().trigger_pulled());
+      continue;
     }
+    ASSERT_GT(PollForResult(&result), 0);
+    const auto& values = engine().scenario().calibration.values;
+    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(result.Word[k], values[k]) << "word " << k;
     EXPECT_FALSE(engine().trigger_pulled());
+  }
+}
+
+// A read that fails after the length byte leaves the rest of the packet
+// behind; the next call starts in its middle. That is no result, and the
+// engine's next packet is read whole again.
+TEST_F(CalibrationTest, APacketReadFromItsMiddleIsNoResult) {
+  StartCalibration();
+  ASSERT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
+  terminal().clock().AdvanceBy(55 * kNsPerMs);  // the first result has arrived
+  CalibResult result = UntouchedResult();
+  {
+    FaultPlan plan;
+    plan.FailNth(platform::Call::kSerialRead, 2);  // the rest, after the length byte
+    EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultNoServiceResult);
+  }
+  EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultNoServiceResult);
+  EXPECT_EQ(Words(result), Words(UntouchedResult()));
+  EXPECT_TRUE(engine().trigger_pulled());
+
+  ASSERT_GT(PollForResult(&result), 0);
+  const auto& values = engine().scenario().calibration.values;
+  for (size_t k = 0; k < 12; ++k) EXPECT_EQ(result.Word[k], values[k]) << "word " << k;
+}
+
+// A whole packet of the right length is still no result when its checksum
+// or its opcode is wrong.
+TEST_F(CalibrationTest, APacketWithAWrongChecksumOrOpcodeIsNoResult) {
+  Bytes values_packet(engine::kFullCalibrationLength, 0x02);
+  values_packet[0] = engine::kFullCalibrationLength;
+  values_packet[2] = values_packet[3] = values_packet[4] = 0;
+  struct Case {
+    const char* what;
+    uint8_t opcode;
+    uint8_t checksum_change;
+  };
+  for (const Case& c : {Case{"checksum", 0xF1, 1}, Case{"opcode", 0xF3, 0}}) {
+    SCOPED_TRACE(c.what);
+    StartCalibration();
+    ASSERT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
+    ScriptedPeer peer(terminal().line());
+    values_packet[1] = c.opcode;
+    Bytes whole = Framed(values_packet);
+    whole.back() = static_cast<uint8_t>(whole.back() + c.checksum_change);
+    peer.Send(whole);
+    CalibResult result = UntouchedResult();
+    EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultNoServiceResult);
+    EXPECT_EQ(Words(result), Words(UntouchedResult()));
+    EXPECT_TRUE(engine().trigger_pulled());
+    // The same packet, framed right, is taken.
+    values_packet[1] = 0xF1;
+    peer.Send(Framed(values_packet));
+    EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultSuccess);
+    EXPECT_EQ(result.Word[0], 0x0202u);
   }
 }
 

@@ -187,6 +187,29 @@ TEST_F(FocusTest, FocusMoveSendsTheMoveOnlyAfterTheEngineTookThePosition) {
   }
 }
 
+// A second start while a move runs: the end of the first move must not say
+// "done", since the second one is still to come.
+TEST_F(FocusTest, AStartDuringAMoveKeepsTheStatusUntilItsOwnMoveIsOver) {
+  StartWorkers();
+  std::atomic<int> positions{0};
+  std::atomic<int32_t> status_at_second_position{-1};
+  answer = [&](const Bytes& packet) -> std::optional<Bytes> {
+    if (!IsMove(packet) && positions++ == 1) status_at_second_position = LSCHwReadFocusSstatus();
+    return kAck;
+  };
+  faults.HoldNext(Call::kSerialRead);  // the worker, in the middle of the first move
+  ASSERT_EQ(LSCHwFocusStart(250), LscResultSuccess);
+  ASSERT_TRUE(faults.WaitHeld());
+  ASSERT_EQ(LSCHwFocusStart(500), LscResultSuccess);
+  faults.Release();
+  ASSERT_TRUE(Eventually([&] { return Packets().size() == 4; }));
+  ASSERT_TRUE(WaitForStatusZero());
+  EXPECT_EQ(status_at_second_position, 1) << "the first move's end left the second pending";
+  const std::vector<Bytes> packets = Packets();
+  EXPECT_EQ(packets[1], MovePacket(2));
+  EXPECT_EQ(packets[3], MovePacket(5));
+}
+
 TEST_F(FocusTest, AScanStartWaitsUntilTheMoveInProgressIsOver) {
   ASSERT_TRUE(InitMapIo());
   StartWorkers();

@@ -243,6 +243,17 @@ TEST_F(EngineModelTest, FocusMoveIsAcknowledgedWithinItsTime) {
   EXPECT_LT(now_ns() - start, 500 * kNsPerMs);
 }
 
+// Within t x 100 ms or not at all: a move of time 0 is never answered, though
+// the engine holds its argument like any special command's.
+TEST_F(EngineModelTest, FocusMoveOfTimeZeroIsNeverAnswered) {
+  Start();
+  const Bytes focus_move = {0x08, 0xC6, 0x00, 0x00, 0xFF, 0x4F, 0xF3, 0};
+  EXPECT_EQ(Exchange(focus_move), Bytes{});
+  terminal().clock().AdvanceBy(1000 * kNsPerMs);
+  EXPECT_TRUE(engine().replies().empty());
+  EXPECT_EQ(engine().SpecialArguments(engine::kSubFocusMove), Bytes{0});
+}
+
 TEST_F(EngineModelTest, TriggerIsSeenWhilePowered) {
   Start();
   SetTriggerPulled(terminal(), false);  // as the power-on sequence releases it

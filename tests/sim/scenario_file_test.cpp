@@ -199,6 +199,13 @@ TEST(ScenarioFile, ErrorsNameTheirLine) {
       {"[barcode]\ncode_type = 1\ntail = 01 02\n", {"line 3: tail: expected 8 bytes, not 2"}},
       {"[barcode]\ncode_type = 1\ndata = " + std::string(243, '7') + "\n",
        {"line 3: data: at most 242 bytes, not 243"}},
+      {"[engine.scan_test]\ninterval_ms = 0\n",
+       {"line 2: interval_ms: at least 1 ms: the engine reports once per interval"}},
+      {"[engine.calibration]\ninterval_ms = 0x0\n",
+       {"line 2: interval_ms: at least 1 ms: the engine reports once per interval"}},
+      {"[engine.calibration]\nlength = 3\n", {"line 2: length: a packet is at least 4 bytes long"}},
+      {"[engine.scan_test]\nread = 1 \"" + std::string(250, 'r') + "\"\n",
+       {"line 2: read: read data of more than 249 bytes"}},
       {"[barcode]\ncode_type = 1\nfault = smoke\n",
        {"line 3: fault: expected none, invalid_interrupt, bad_checksum, truncated, silent or "
         "no_ack_cts"}},
@@ -251,7 +258,7 @@ TEST_F(ScenarioFilesTest, FileErrorsCarryThePath) {
 
   errors.clear();
   EXPECT_FALSE(sim::LoadScenarioFile(path + ".missing", &scenario, &errors));
-  EXPECT_EQ(errors, Errors{path + ".missing: cannot read"});
+  EXPECT_EQ(errors, Errors{path + ".missing: No such file or directory"});
 }
 
 TEST_F(ScenarioFilesTest, SettingsNameTheScenarioRelativeToThemselves) {

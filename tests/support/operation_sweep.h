@@ -128,9 +128,6 @@ struct SweptOperation {
   std::function<void(SweepWorld&, FaultPlan&)> run;
   // Its longest run under one fault, in the world's time.
   uint64_t limit_ms;
-  // A fault the sweep has shown and another change is mending: the runs are
-  // skipped until it is in, naming it.
-  const char* known_fault = nullptr;
 };
 
 inline void PrintTo(const SweptOperation& operation, std::ostream* out) { *out << operation.name; }
@@ -180,16 +177,16 @@ inline void PowerCycle(SweepWorld&, FaultPlan&) {
   EXPECT_TRUE(kZeroOrCommFailed.count(LSCHwPowerUp()));
 }
 
-// Three blocks, the last one short, carrying no revision text. With
-// `whole`, a completed download must have left the engine the whole image.
-inline void DownloadFirmware(SweepWorld& world, bool whole) {
+// Three blocks, the last one short, carrying no revision text. A completed
+// download must have left the engine the whole image.
+inline void DownloadFirmware(SweepWorld& world, FaultPlan&) {
   constexpr size_t kImageBytes = 300;
   Guarded<uint8_t, kImageBytes> image;
   for (size_t i = 0; i < kImageBytes; ++i) image.bytes()[i] = static_cast<uint8_t>(i * 7);
   const int32_t result = LSCHwFWDownloadFirmware(image.bytes(), kImageBytes);
   EXPECT_TRUE(Results({0, LscResultNoServiceResult}).count(result)) << result;
   const std::optional<std::vector<uint8_t>> taken = world.EngineImage();
-  if (whole && result == LscResultSuccess && taken.has_value()) {
+  if (result == LscResultSuccess && taken.has_value()) {
     constexpr size_t kBlockBytes = 128;
     constexpr uint8_t kBlockFill = 0x1A;
     std::vector<uint8_t> filled(image.bytes(), image.bytes() + kImageBytes);
@@ -207,8 +204,8 @@ inline void ScanTest(SweepWorld&, FaultPlan&) {
   EXPECT_GUARDED(records);
 }
 
-// With `values`, a delivered result must hold the values the engine reported.
-inline void Calibrate(SweepWorld& world, bool values) {
+// A delivered result must hold the values the engine reported.
+inline void Calibrate(SweepWorld& world, FaultPlan&) {
   constexpr int kPolls = 20;
   EXPECT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
   Guarded<CalibResult> result;
@@ -217,7 +214,7 @@ inline void Calibrate(SweepWorld& world, bool values) {
     EXPECT_TRUE(Results({0, LscResultNoServiceResult}).count(got)) << got;
     if (got != LscResultSuccess) continue;
     const auto words = world.CalibrationWords();
-    if (values && words.has_value()) {
+    if (words.has_value()) {
       EXPECT_TRUE(std::equal(words->begin(), words->end(), result.get()->Word))
           << "a delivered result holds the values reported";
     }
@@ -329,13 +326,9 @@ inline const SweptOperation kSweptOperations[] = {
     {"configuration", Configure, 60'000},
     {"read-twice mode", ReadTwice, 60'000},
     {"power down and up", PowerCycle, 60'000},
-    {"firmware download", [](SweepWorld& w, FaultPlan&) { DownloadFirmware(w, false); }, 90'000},
-    {"firmware download image", [](SweepWorld& w, FaultPlan&) { DownloadFirmware(w, true); },
-     90'000, "a download whose blocks were not taken still reports 0 (being mended)"},
+    {"firmware download", DownloadFirmware, 90'000},
     {"scan test", ScanTest, 30'000},
-    {"calibration", [](SweepWorld& w, FaultPlan&) { Calibrate(w, false); }, 30'000},
-    {"calibration values", [](SweepWorld& w, FaultPlan&) { Calibrate(w, true); }, 30'000,
-     "a misframed calibration reply is taken as a result (being mended)"},
+    {"calibration", Calibrate, 30'000},
     {"EEPROM", ReadEeprom, 1'000},
     {"focus", MoveFocus, 30'000},
     {"revision", ReadRevision, 30'000},

@@ -118,7 +118,7 @@ TEST(ConfigurationFile, FileErrorsCarryThePath) {
   EXPECT_EQ(errors, Errors{"my.cfg:2: read_mode: expected a number, not 'x'"});
   errors.clear();
   EXPECT_FALSE(cli::LoadConfigurationFile("/nonexistent/my.cfg", &configuration, &errors));
-  EXPECT_EQ(errors, Errors{"/nonexistent/my.cfg: cannot read"});
+  EXPECT_EQ(errors, Errors{"/nonexistent/my.cfg: No such file or directory"});
 }
 
 TEST(ConfigurationFile, TheGuidesExampleReads) {

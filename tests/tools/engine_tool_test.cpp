@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/map_io.h"
@@ -144,6 +145,57 @@ TEST_F(EngineToolTest, FollowsThePowerAndTriggerLinesInTheWindowFiles) {
   EXPECT_TRUE(engine_->WaitForError("power off", kReply)) << engine_->err();
 }
 
+// How often `text` occurs in `log`.
+size_t Count(const std::string& log, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(EngineToolTest, APulseBetweenTwoLooksIsNotLost) {
+  HostEnd host(Start({"--windows", MemoryFolder()}));
+  ASSERT_TRUE(host.ok()) << engine_->err();
+  ASSERT_TRUE(engine_->WaitForError("starts unpowered", kStart)) << engine_->err();
+  Board board(MemoryFolder());
+  ASSERT_TRUE(board.ok());
+  board.Trigger(false);
+  board.Power(true);
+  ASSERT_TRUE(engine_->WaitForError("power on", kReply)) << engine_->err();
+  // Each pulse is seen: as one pulse when it fell between two looks (the
+  // latches), as two changes in the rare case a look fell inside it.
+  const auto seen = [this](const char* pulse, const char* first, const char* second,
+                           size_t before_first, size_t before_second) {
+    const auto deadline = std::chrono::steady_clock::now() + kReply;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string& log = engine_->err();
+      if (log.find(pulse) != std::string::npos) return true;
+      if (Count(log, first) > before_first && Count(log, second) > before_second) return true;
+      engine_->WaitForError("\x01", 20ms);  // only to collect what it wrote
+    }
+    return false;
+  };
+  // Quiet long enough for the engine to look only ten times a second.
+  std::this_thread::sleep_for(400ms);
+  size_t pulls = Count(engine_->err(), "trigger pulled\n");
+  size_t releases = Count(engine_->err(), "trigger released\n");
+  board.Trigger(true);
+  board.Trigger(false);
+  EXPECT_TRUE(seen("trigger pulled and released", "trigger pulled\n", "trigger released\n", pulls,
+                   releases))
+      << engine_->err();
+
+  board.Trigger(true);
+  ASSERT_TRUE(engine_->WaitForError("trigger pulled\n", kReply)) << engine_->err();
+  std::this_thread::sleep_for(400ms);
+  pulls = Count(engine_->err(), "trigger pulled\n");
+  releases = Count(engine_->err(), "trigger released\n");
+  board.Trigger(false);
+  board.Trigger(true);
+  EXPECT_TRUE(seen("trigger released and pulled again", "trigger released\n", "trigger pulled\n",
+                   releases, pulls))
+      << engine_->err();
+}
+
 TEST_F(EngineToolTest, ServesAnExistingDeviceAtTheEnginesSpeed) {
   PtyPair line;
   ASSERT_TRUE(line.ok());
@@ -176,6 +228,8 @@ TEST_F(EngineToolTest, RefusesBadOptions) {
       {"--exit-after", "-1"},
       {"--bogus"},
       {"--scenario", "/nonexistent/engine.scn"},
+      {"--scenario", "/tmp"},  // a folder is not a scenario
+      {"--scenario", "/dev/zero"},
       {"--device", "/nonexistent/tty"},
   };
   for (const std::vector<std::string>& options : cases) {

@@ -78,6 +78,8 @@ TEST_F(FlashCommandTest, ShowsPlainProgressLinesAndTheNewRevision) {
                                       "progress 256/300 bytes", "progress 300/300 bytes"}));
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "download result: 0 (completed)"),
             run.lines.end());
+  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "refused blocks:  none"),
+            run.lines.end());
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "revision:        Ver. TM11K02"),
             run.lines.end());
 }
@@ -94,11 +96,40 @@ TEST_F(FlashCommandTest, JsonReportsAFailedDownload) {
   }
 }
 
-TEST_F(FlashCommandTest, RefusesAMissingImage) {
-  const ToolRun run =
-      Tool("flash " + (fs::temp_directory_path() / "no-such-image.bin").string() + " 2>/dev/null");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.lines.empty());
+// The engine refuses the second block, and the third, which does not follow
+// the last one it took: the download fails and says which.
+TEST_F(FlashCommandTest, ReportsTheBlocksTheEngineRefused) {
+  const std::string scenario = Write("engine.scn", "[engine.faults]\nnak_blocks = only 2\n");
+  const ToolRun text = Tool("flash --scenario " + scenario + " " + Image());
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(std::find(text.lines.begin(), text.lines.end(), "download result: 2 (failed)"),
+            text.lines.end());
+  EXPECT_NE(std::find(text.lines.begin(), text.lines.end(), "refused blocks:  2, 3"),
+            text.lines.end());
+  const ToolRun json = Tool("flash --json --scenario " + scenario + " " + Image());
+  ASSERT_EQ(json.lines.size(), 1u);
+  EXPECT_NE(json.lines[0].find("\"refused_blocks\":[2,3]"), std::string::npos) << json.lines[0];
+}
+
+TEST_F(FlashCommandTest, RefusesImagesThatCannotBeFlashed) {
+  const std::string missing = (fs::temp_directory_path() / "no-such-image.bin").string();
+  const std::string empty = Write("empty.bin", "");
+  const std::string folder = fs::path(empty).parent_path().string();
+  struct Case {
+    std::string image;
+    std::string message;
+  };
+  const Case cases[] = {
+      {missing, missing + ": No such file or directory"},
+      {empty, empty + ": an empty image"},
+      {folder, folder + ": not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool("flash " + c.image + " 2>&1");
+    EXPECT_EQ(run.status, 2) << c.image << ": an input-file error, not a crash";
+    EXPECT_EQ(run.lines, std::vector<std::string>{"vynhw flash: " + c.message});
+  }
   EXPECT_EQ(Tool("flash 2>/dev/null").status, 2) << "a usage error";
 }
 

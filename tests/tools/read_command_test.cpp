@@ -103,8 +103,8 @@ TEST_F(ReadCommandTest, TheDemoShowsEachReadAsTheCallerReceivesIt) {
 TEST_F(ReadCommandTest, JsonGivesOneObjectPerRead) {
   const ToolRun run = Run("read --json");
   ASSERT_EQ(run.status, 0) << run.errors;
-  ASSERT_EQ(run.lines.size(), 10u);
-  for (size_t i = 0; i < run.lines.size(); ++i) {
+  ASSERT_EQ(run.lines.size(), 11u) << "ten reads and the run";
+  for (size_t i = 0; i < 10; ++i) {
     EXPECT_EQ(run.lines[i].rfind("{\"read\":" + std::to_string(i + 1) + ",", 0), 0u)
         << run.lines[i];
     EXPECT_EQ(run.lines[i].back(), '}');
@@ -122,6 +122,12 @@ TEST_F(ReadCommandTest, JsonGivesOneObjectPerRead) {
                   "31D323158595A\""));
   EXPECT_TRUE(has(8, "\"result\":106,\"outcome\":\"rejected\",\"symbology\":0,"));
   EXPECT_TRUE(has(9, "\"result\":9,\"outcome\":\"power-cycled\","));
+  EXPECT_EQ(run.lines[10].rfind("{\"reads\":10,\"delivered\":8,\"rejected\":1,\"power_cycled\":1,"
+                                "\"no_result\":0,\"backend\":\"simulated terminal\",",
+                                0),
+            0u)
+      << run.lines[10];
+  EXPECT_TRUE(has(11, "\"exit_status\":0,\"failures\":[]}"));
 }
 
 TEST_F(ReadCommandTest, ScenarioAndConfigurationFromFiles) {
@@ -167,7 +173,7 @@ TEST_F(ReadCommandTest, FaultyFilesStopItWithTheirLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const ToolRun run = Run("read " + c.arguments);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2) << "an input-file error";
     EXPECT_EQ(run.errors, c.error);
     EXPECT_TRUE(run.lines.empty()) << "nothing was read";
   }

@@ -12,6 +12,8 @@ namespace vyn::engine_tool {
 namespace {
 
 constexpr uint32_t kGpioDataOut = 0x13C;
+constexpr uint32_t kGpioRoseLatch = 0x198;
+constexpr uint32_t kGpioFellLatch = 0x19C;
 
 platform::Settings FolderSettings(const std::string& folder) {
   platform::Settings settings;
@@ -45,8 +47,21 @@ bool BoardLines::LineHigh(void* window, uint32_t line) {
   return output && (io_.Read32(window, kGpioDataOut) & line) != 0;
 }
 
+bool BoardLines::TakeLatch(void* window, uint32_t latch, uint32_t line) {
+  const bool set = (io_.Read32(window, latch) & line) != 0;
+  if (set) io_.Write32(window, latch, line);
+  return set;
+}
+
 LineStates BoardLines::Read() {
-  return {LineHigh(power_window_, kEnginePowerLine), !LineHigh(control_window_, kTriggerLine)};
+  // The latches first: an edge after them is seen in the level, or next time.
+  const bool rose = TakeLatch(control_window_, kGpioRoseLatch, kTriggerLine);
+  const bool fell = TakeLatch(control_window_, kGpioFellLatch, kTriggerLine);
+  LineStates now{LineHigh(power_window_, kEnginePowerLine),
+                 !LineHigh(control_window_, kTriggerLine), false};
+  now.trigger_pulsed = rose && fell && now.trigger_pulled == last_trigger_pulled_;
+  last_trigger_pulled_ = now.trigger_pulled;
+  return now;
 }
 
 }  // namespace vyn::engine_tool

@@ -4,9 +4,9 @@
 // (window-4805D000), the trigger bit 19 of the control module
 // (window-48055000), active low. A line is high while the library drives it
 // high: its output-enable bit is 0 and its data-out bit (0x13C) is 1, as on
-// the simulated terminal; a trigger not driven high counts as pulled. The
-// lines are sampled: a change that is undone before the next look is not
-// seen, as by an engine whose inputs are debounced.
+// the simulated terminal; a trigger not driven high counts as pulled. Each
+// look also takes the trigger's edge latches (0x198 rose, 0x19C fell, written
+// back as 1 to clear), so a release and a pull between two looks are seen.
 //
 // The files are made as the library makes them when they are missing, so
 // either program may start first.
@@ -22,6 +22,9 @@ namespace vyn::engine_tool {
 struct LineStates {
   bool powered = false;
   bool trigger_pulled = false;
+  // The trigger went both ways since the last look and is back where it
+  // was: a pulse the look alone would not see.
+  bool trigger_pulsed = false;
   bool operator==(const LineStates&) const = default;
 };
 
@@ -38,10 +41,13 @@ class BoardLines {
  private:
   explicit BoardLines(const std::string& folder);
   bool LineHigh(void* window, uint32_t line);
+  // Whether the latch held the line's bit; clears it.
+  bool TakeLatch(void* window, uint32_t latch, uint32_t line);
 
   platform::host::HostIoSpace io_;
   void* power_window_ = nullptr;
   void* control_window_ = nullptr;
+  bool last_trigger_pulled_ = false;
 };
 
 }  // namespace vyn::engine_tool

@@ -16,6 +16,7 @@
 #include "sim/engine/scan_engine.h"
 #include "sim/scenario_file.h"
 #include "tools/vynhw/arguments.h"
+#include "tools/vynhw/version.h"
 
 namespace {
 
@@ -31,14 +32,17 @@ void OnStopSignal(int) { g_stop = 1; }
 
 std::vector<OptionSpec> EngineOptions() {
   return {
-      {"device", true, "PATH         serve this serial device instead of a new pseudo-terminal"},
+      {"device", true, "PATH  serve this serial device instead of a new pseudo-terminal"},
       {"windows", true,
-       "FOLDER      watch the power and trigger lines in the host backend's\n"
-       "                        window folder (host.memory.folder)"},
-      {"scenario", true, "FILE       the engine's scenario, as for the simulated terminal"},
+       "FOLDER  watch the power and trigger lines in the host backend's\n"
+       "window folder (host.memory.folder)"},
+      {"scenario", true,
+       "FILE  the engine's scenario, as for the simulated terminal (a regular\n"
+       "file of at most 1 MiB)"},
       {"exit-after", true, "SECONDS  stop after this long (default: serve until killed)"},
-      {"verbose", false, "            log packets and line changes on standard error"},
-      {"help", false, "               this text"},
+      {"verbose", false, "log packets and line changes on standard error"},
+      {"version", false, "the version of the tool and of the engine model"},
+      {"help", false, "this text"},
   };
 }
 
@@ -53,7 +57,11 @@ std::string Usage() {
          "(--assume-cts, host.serial.assume_cts = yes), and the engine counts the host's\n"
          "RTS as always raised. Without --windows the engine is powered from the start\n"
          "and never sees a trigger pull.\n\noptions:\n" +
-         vyn::cli::DescribeOptions(EngineOptions());
+         vyn::cli::DescribeOptions(EngineOptions()) +
+         "\nexit status:\n"
+         "  0    served until --exit-after, SIGINT, SIGTERM or SIGHUP\n"
+         "  1    the line or the window files failed\n"
+         "  2    a usage error, or a scenario that cannot be used\n";
 }
 
 bool LoadEngineScenario(const Arguments& arguments, vyn::engine::EngineScenario* engine) {
@@ -92,20 +100,23 @@ int main(int argc, char** argv) {
   using namespace vyn::engine_tool;
   Arguments arguments(argc, argv, 1, EngineOptions());
   const long exit_after_s = arguments.Number("exit-after", 0);
-  if (arguments.ok() && !arguments.positional().empty()) {
-    std::fprintf(stderr, "vynhw-engine: unexpected argument '%s'\n\n%s",
-                 arguments.positional().front().c_str(), Usage().c_str());
-    return 2;
+  std::string usage_error = arguments.error();
+  if (usage_error.empty() && !arguments.positional().empty()) {
+    usage_error = "unexpected argument '" + arguments.positional().front() + "'";
   }
-  if (!arguments.ok() || exit_after_s < 0) {
-    std::fprintf(stderr, "vynhw-engine: %s\n\n%s",
-                 arguments.ok() ? "--exit-after wants a number of seconds, 0 or more"
-                                : arguments.error().c_str(),
-                 Usage().c_str());
+  if (usage_error.empty() && exit_after_s < 0) {
+    usage_error = "--exit-after wants a number of seconds, 0 or more";
+  }
+  if (!usage_error.empty()) {
+    std::fprintf(stderr, "vynhw-engine: %s (see 'vynhw-engine --help')\n", usage_error.c_str());
     return 2;
   }
   if (arguments.Flag("help")) {
     std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  if (arguments.Flag("version")) {
+    vyn::cli::PrintVersion("vynhw-engine");
     return 0;
   }
   vyn::engine::EngineScenario scenario;

@@ -11,10 +11,16 @@ namespace vyn::engine_tool {
 
 namespace {
 
-// How often the host's RTS and the board's lines are looked at. The host
-// waits up to a second for CTS, and the library's power sequence holds each
-// state for at least a millisecond.
+// How often the host's RTS and the board's lines are looked at: every
+// millisecond while the host is busy with the engine (the library's power
+// sequence holds each state for at least a millisecond), ten times a second
+// once it has been quiet for a while, so that an idle engine costs nothing.
+// Bytes from the host after a quiet spell are preceded by a look, so a
+// powered-up engine never misses a request; the trigger's edges are
+// latched, so a pull seen late is never lost.
 constexpr uint64_t kLinePollNs = 1'000'000;
+constexpr uint64_t kIdleLinePollNs = 100'000'000;
+constexpr uint64_t kBusyNs = 250'000'000;
 constexpr size_t kReadChunkBytes = 256;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 
@@ -47,13 +53,20 @@ RealtimeWire::TimerId RealtimeWire::Schedule(uint64_t delay_ns, std::function<vo
 void RealtimeWire::ReadLines(engine::ScanEngine& engine) {
   if (board_ != nullptr) {
     const LineStates now = board_->Read();
-    if (now.trigger_pulled != lines_.trigger_pulled) {
+    if (now.trigger_pulsed) {
+      Log(now.trigger_pulled ? "trigger released and pulled again" : "trigger pulled and released");
+      engine.OnTrigger(!now.trigger_pulled);
+      engine.OnTrigger(now.trigger_pulled);
+      busy_until_ns_ = NowNs() + kBusyNs;
+    } else if (now.trigger_pulled != lines_.trigger_pulled) {
       Log(now.trigger_pulled ? "trigger pulled" : "trigger released");
       engine.OnTrigger(now.trigger_pulled);
+      busy_until_ns_ = NowNs() + kBusyNs;
     }
     if (now.powered != lines_.powered) {
       Log(now.powered ? "power on" : "power off");
       engine.OnPower(now.powered);
+      busy_until_ns_ = NowNs() + kBusyNs;
     }
     lines_ = now;
   }
@@ -62,6 +75,7 @@ void RealtimeWire::ReadLines(engine::ScanEngine& engine) {
     Log(rts ? "host RTS on" : "host RTS off");
     engine.OnRts(rts);
     host_rts_ = rts;
+    busy_until_ns_ = NowNs() + kBusyNs;
   }
 }
 
@@ -83,6 +97,7 @@ bool RealtimeWire::Serve(engine::ScanEngine& engine, const volatile sig_atomic_t
   engine.OnTrigger(lines_.trigger_pulled);
   engine.OnPower(lines_.powered);
   Log(lines_.powered ? "starts powered" : "starts unpowered");
+  busy_until_ns_ = NowNs() + kBusyNs;
   uint64_t next_look_ns = NowNs() + kLinePollNs;
 
   while (stop == 0) {
@@ -91,7 +106,7 @@ bool RealtimeWire::Serve(engine::ScanEngine& engine, const volatile sig_atomic_t
     timers_.RunDue(now_ns);
     if (polls_lines() && now_ns >= next_look_ns) {
       ReadLines(engine);
-      next_look_ns = now_ns + kLinePollNs;
+      next_look_ns = now_ns + (now_ns < busy_until_ns_ ? kLinePollNs : kIdleLinePollNs);
     }
     if (!line_.Flush()) {
       std::perror("vynhw-engine: writing to the line");
@@ -111,9 +126,18 @@ bool RealtimeWire::Serve(engine::ScanEngine& engine, const volatile sig_atomic_t
       std::perror("vynhw-engine: waiting on the line");
       return false;
     }
-    if (ready > 0 && (device.revents & (POLLIN | POLLERR | POLLHUP)) != 0 && !TakeBytes(engine)) {
-      std::perror("vynhw-engine: reading from the line");
-      return false;
+    if (ready > 0 && (device.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+      // Bytes after a quiet spell meet the lines as they are now; while busy,
+      // the last look is at most a millisecond old and stands.
+      if (polls_lines() && NowNs() >= busy_until_ns_) {
+        ReadLines(engine);
+        next_look_ns = NowNs() + kLinePollNs;
+      }
+      busy_until_ns_ = NowNs() + kBusyNs;
+      if (!TakeBytes(engine)) {
+        std::perror("vynhw-engine: reading from the line");
+        return false;
+      }
     }
   }
   return true;

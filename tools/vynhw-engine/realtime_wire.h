@@ -53,6 +53,8 @@ class RealtimeWire final : public engine::EngineWire {
   TimerQueue timers_;
   LineStates lines_;
   bool host_rts_ = false;
+  // Until then the lines are looked at every millisecond.
+  uint64_t busy_until_ns_ = 0;
   size_t packets_logged_ = 0;
 };
 

@@ -1,15 +1,35 @@
 #include "arguments.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <sstream>
 
 namespace vyn::cli {
 
+namespace {
+
+// Where the help of every option starts, and where lines end.
+constexpr size_t kHelpColumn = 26;
+constexpr size_t kLineWidth = 79;
+
+}  // namespace
+
 Arguments::Arguments(int argc, char** argv, int first, const std::vector<OptionSpec>& specs) {
+  bool options_ended = false;
   for (int i = first; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0 || arg == "--") {
+    if (options_ended || arg.rfind("-", 0) != 0 || arg == "-") {
       positional_.push_back(arg);
       continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "-h") arg = "--help";
+    if (arg.rfind("--", 0) != 0) {
+      error_ = "unknown option " + arg;
+      return;
     }
     std::string name = arg.substr(2);
     std::optional<std::string> inline_value;
@@ -57,22 +77,64 @@ std::optional<std::string> Arguments::Value(const std::string& name) const {
   return found;
 }
 
+std::optional<long> ParseCliNumber(const std::string& text) {
+  size_t digits = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  const bool hex = text.size() > digits + 2 && text[digits] == '0' &&
+                   (text[digits + 1] == 'x' || text[digits + 1] == 'X');
+  if (text.size() == digits) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, hex ? 16 : 10);
+  if (*end != '\0' || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
 long Arguments::Number(const std::string& name, long fallback) {
   const std::optional<std::string> text = Value(name);
   if (!text) return fallback;
-  char* end = nullptr;
-  const long value = std::strtol(text->c_str(), &end, 0);
-  if (text->empty() || *end != '\0') {
+  const std::optional<long> value = ParseCliNumber(*text);
+  if (!value) {
     error_ = "--" + name + " wants a number, not '" + *text + "'";
     return fallback;
   }
-  return value;
+  return *value;
 }
 
 std::string DescribeOptions(const std::vector<OptionSpec>& specs) {
   std::string text;
-  for (const OptionSpec& spec : specs)
-    text += std::string("  --") + spec.name + " " + spec.help + "\n";
+  for (const OptionSpec& spec : specs) {
+    std::string help = spec.help;
+    // -h is the one short option: the usual way to ask for help.
+    std::string left =
+        std::string(spec.name) == "help" ? "  -h, --help" : std::string("  --") + spec.name;
+    if (spec.takes_value) {
+      const size_t blank = help.find(' ');
+      left += " " + help.substr(0, blank);
+      help = blank == std::string::npos ? "" : help.substr(blank);
+    }
+    if (left.size() < kHelpColumn) {
+      left.resize(kHelpColumn, ' ');
+    } else {
+      left += "\n" + std::string(kHelpColumn, ' ');
+    }
+    text += left;
+    // The help's words, wrapped to the width of a terminal.
+    std::istringstream words(help);
+    size_t column = kHelpColumn;
+    bool first = true;
+    for (std::string word; words >> word; first = false) {
+      if (!first && column + 1 + word.size() > kLineWidth) {
+        text += "\n" + std::string(kHelpColumn, ' ');
+        column = kHelpColumn;
+      } else if (!first) {
+        text += ' ';
+        ++column;
+      }
+      text += word;
+      column += word.size();
+    }
+    text += "\n";
+  }
   return text;
 }
 

@@ -1,5 +1,7 @@
 // Command-line arguments of one subcommand: options "--name VALUE",
-// "--name=VALUE" and flags "--name", then positional arguments.
+// "--name=VALUE" and flags "--name", "-h" for "--help", "--" to end the
+// options, then positional arguments. Numbers are decimal unless written
+// 0x...; a leading zero does not make one octal.
 #pragma once
 
 #include <optional>
@@ -11,7 +13,9 @@ namespace vyn::cli {
 struct OptionSpec {
   const char* name;  // without the leading dashes
   bool takes_value;
-  const char* help;  // "FILE  scenario to run", shown in the usage
+  // "FILE  what it is" for an option with a value (its first word names the
+  // value), "what it is" for a flag; wrapped to the terminal's width.
+  const char* help;
 };
 
 class Arguments {
@@ -24,8 +28,8 @@ class Arguments {
 
   bool Flag(const std::string& name) const;
   std::optional<std::string> Value(const std::string& name) const;
-  // The value as a number (decimal or 0x hex); `fallback` when absent. Sets
-  // error() when present but not a number.
+  // The value as a number (decimal, or hexadecimal after 0x); `fallback`
+  // when absent. Sets error() when present but not a number.
   long Number(const std::string& name, long fallback);
   const std::vector<std::string>& positional() const { return positional_; }
 
@@ -36,7 +40,12 @@ class Arguments {
   std::string error_;
 };
 
-// "  --name VALUE   help" lines for a usage text.
+// A decimal or 0x-hexadecimal number with an optional sign; nothing when the
+// text is not one or does not fit a long.
+std::optional<long> ParseCliNumber(const std::string& text);
+
+// "  --name VALUE        help" lines for a usage text, the help aligned in
+// one column and wrapped at 79 characters.
 std::string DescribeOptions(const std::vector<OptionSpec>& specs);
 
 }  // namespace vyn::cli

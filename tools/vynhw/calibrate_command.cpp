@@ -7,6 +7,7 @@
 
 #include "VynHw.h"
 #include "commands.h"
+#include "interruption.h"
 #include "json.h"
 #include "session.h"
 
@@ -31,8 +32,8 @@ std::string CalibrateUsage() {
          "Starts the library (LSCHwInit), switches laser calibration on, calls\n"
          "LSCHwGetCalibResult until it delivers (at most --polls times), switches\n"
          "calibration off and shows the twelve values. Exit status 0 when a result\n"
-         "came, 1 when none did.\n\noptions:\n" +
-         DescribeOptions(CalibrateOptions());
+         "came, 1 when none did.\n\n" +
+         HelpFooter(CalibrateOptions());
 }
 
 }  // namespace
@@ -40,28 +41,28 @@ std::string CalibrateUsage() {
 int CalibrateCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, CalibrateOptions());
   const long polls = arguments.Number("polls", kDefaultPolls);
-  if (!arguments.ok()) return UsageError("calibrate", arguments.error(), CalibrateUsage());
+  if (!arguments.ok()) return UsageError("calibrate", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(CalibrateUsage().c_str(), stdout);
     return 0;
   }
   if (polls < 1 || polls > kMostPolls) {
-    return UsageError("calibrate", "--polls must be 1..100000", CalibrateUsage());
+    return UsageError("calibrate", "--polls must be 1..100000");
   }
   std::string error;
   std::unique_ptr<Session> session = Session::Open(arguments, "", &error);
   if (!session) {
     std::fprintf(stderr, "vynhw calibrate: %s", error.c_str());
-    return 1;
+    return kExitUsage;
   }
 
-  const int32_t init_result = LSCHwInit();
+  const int32_t init_result = session->Init();
   const uint64_t before_ns = session->elapsed_ns();
   LSCHwLaserCalibrationOn();
   CalibResult result = {};
   int32_t result_code = LscResultNoServiceResult;
   long calls = 0;
-  while (calls < polls && result_code != LscResultSuccess) {
+  while (calls < polls && result_code != LscResultSuccess && !Interrupted()) {
     result_code = LSCHwGetCalibResult(&result);
     ++calls;
   }
@@ -92,7 +93,8 @@ int CalibrateCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
-  return obtained ? 0 : 1;
+  if (!(obtained)) session->ReportFailures("calibrate");
+  return obtained ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "arguments.h"
 
 namespace vyn::cli {
 
@@ -23,8 +26,27 @@ int CalibrateCommand(int argc, char** argv);
 int EepromCommand(int argc, char** argv);
 int FlashCommand(int argc, char** argv);
 
-// Prints "vynhw NAME: MESSAGE" and the command's usage on standard error;
-// returns the exit status for a usage error.
-int UsageError(const char* name, const std::string& message, const std::string& usage);
+// The exit statuses of every command.
+inline constexpr int kExitOk = 0;      // the command did its job
+inline constexpr int kExitFailed = 1;  // the engine or the device failed
+inline constexpr int kExitUsage = 2;   // usage, settings or an input file
+
+inline constexpr const char* kExitStatusHelp =
+    "exit status:\n"
+    "  0    the command did its job\n"
+    "  1    the engine or the device failed (info: the engine does not work; read:\n"
+    "       no read delivered)\n"
+    "  2    a usage error, or settings or an input file that cannot be used\n"
+    "  130, 143, 129  ended by SIGINT, SIGTERM or SIGHUP, after releasing the\n"
+    "       trigger and powering the engine down\n";
+
+// Prints "vynhw NAME: MESSAGE (see 'vynhw NAME --help')" on standard error,
+// one line; returns the exit status for a usage error. NAME nullptr: the
+// tool itself.
+int UsageError(const char* name, const std::string& message);
+
+// "options:", the options described, and the exit statuses: the end of every
+// command's --help.
+std::string HelpFooter(const std::vector<OptionSpec>& options);
 
 }  // namespace vyn::cli

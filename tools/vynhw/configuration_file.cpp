@@ -6,7 +6,9 @@
 #include <limits>
 #include <optional>
 
+#include "platform/line_format.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace vyn::cli {
 
@@ -198,43 +200,29 @@ bool ApplyLine(const std::string& key, std::string_view value, LscConfiguration&
 bool ParseConfiguration(std::string_view text, const std::string& origin,
                         LscConfiguration* configuration, std::vector<std::string>* errors) {
   bool ok = true;
-  int line_number = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++line_number;
-    if (const size_t comment = line.find('#'); comment != std::string_view::npos) {
-      line = line.substr(0, comment);
-    }
-    line = platform::TrimSpace(line);
-    if (line.empty()) continue;
-
+  platform::ReadFormatLines(text, [&](const platform::FormatLine& line) {
     std::string error;
-    const size_t equals = line.find('=');
-    const std::string key =
-        platform::FoldCase(platform::TrimSpace(line.substr(0, std::min(equals, line.size()))));
-    if (equals == std::string_view::npos || key.empty()) {
-      error = "expected key = value";
-    } else if (ApplyLine(key, platform::TrimSpace(line.substr(equals + 1)), *configuration,
-                         &error)) {
-      continue;
+    if (line.kind == platform::FormatLine::Kind::kMalformed) {
+      error = line.problem;
+    } else if (line.kind == platform::FormatLine::Kind::kSection) {
+      error = "a configuration file has no sections";
+    } else if (ApplyLine(platform::FoldCase(line.key), line.value, *configuration, &error)) {
+      return;
     }
     ok = false;
-    if (errors != nullptr) {
-      const std::string where = origin.empty() ? "line " + std::to_string(line_number)
-                                               : origin + ":" + std::to_string(line_number);
-      errors->push_back(where + ": " + error);
-    }
-  }
+    if (errors != nullptr)
+      errors->push_back(platform::LinePlace(origin, line.number) + ": " + error);
+  });
   return ok;
 }
 
 bool LoadConfigurationFile(const std::string& path, LscConfiguration* configuration,
                            std::vector<std::string>* errors) {
-  const std::optional<std::string> text = platform::ReadTextFile(path);
+  std::string error;
+  const std::optional<std::string> text =
+      platform::ReadLimitedFile(path, platform::kTextFileLimit, &error);
   if (!text) {
-    if (errors != nullptr) errors->push_back(path + ": cannot read");
+    if (errors != nullptr) errors->push_back(error);
     return false;
   }
   return ParseConfiguration(*text, path, configuration, errors);

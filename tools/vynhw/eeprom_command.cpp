@@ -26,8 +26,8 @@ std::string EepromUsage() {
   return "usage: vynhw eeprom [options]\n\n"
          "Starts the library (LSCHwInit), reads the swing parameter block\n"
          "(LSCHwGetEepromSwingParam) and checks the model flag (LSCHwCheckEepromModel).\n"
-         "Exit status 0 when the swing block was read, 1 when it was not.\n\noptions:\n" +
-         DescribeOptions(EepromOptions());
+         "Exit status 0 when the swing block was read, 1 when it was not.\n\n" +
+         HelpFooter(EepromOptions());
 }
 
 // Word `k` of the block, little-endian, as the event log shows it.
@@ -41,7 +41,7 @@ uint32_t Word(const uint8_t* block, size_t k) {
 
 int EepromCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, EepromOptions());
-  if (!arguments.ok()) return UsageError("eeprom", arguments.error(), EepromUsage());
+  if (!arguments.ok()) return UsageError("eeprom", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(EepromUsage().c_str(), stdout);
     return 0;
@@ -50,10 +50,10 @@ int EepromCommand(int argc, char** argv) {
   std::unique_ptr<Session> session = Session::Open(arguments, "", &error);
   if (!session) {
     std::fprintf(stderr, "vynhw eeprom: %s", error.c_str());
-    return 1;
+    return kExitUsage;
   }
 
-  const int32_t init_result = LSCHwInit();
+  const int32_t init_result = session->Init();
   uint8_t block[LscEepromSwingParamSize] = {};
   const int32_t swing_result = LSCHwGetEepromSwingParam(block);
   const int32_t model_result = LSCHwCheckEepromModel();
@@ -90,7 +90,8 @@ int EepromCommand(int argc, char** argv) {
                 model_result == LscResultSuccess ? "model flag set" : "not set, or not readable");
   }
   LSCHwDeinit();
-  return read ? 0 : 1;
+  if (!(read)) session->ReportFailures("eeprom");
+  return read ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli

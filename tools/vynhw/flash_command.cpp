@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +16,8 @@
 #include "commands.h"
 #include "json.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
+#include "refused_blocks.h"
 #include "session.h"
 
 namespace vyn::cli {
@@ -40,27 +39,23 @@ std::string FlashUsage() {
          "Starts the library (LSCHwInit), downloads IMAGE into the engine\n"
          "(LSCHwFWDownloadFirmware) and reports the result and the revision the\n"
          "engine comes up with. Progress is a bar on a terminal, 'progress N/M bytes'\n"
-         "lines otherwise.\n\noptions:\n" +
-         DescribeOptions(FlashOptions());
+         "lines otherwise. IMAGE is a regular file of 1 byte to 16 MiB.\n\n" +
+         HelpFooter(FlashOptions());
 }
 
+// Far more than any engine's firmware; the download counts in 32 bits.
+constexpr size_t kImageLimit = size_t{16} << 20;
+
+// A regular file of 1 byte to 16 MiB: an empty image would "complete" with
+// nothing written.
 std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path;
+  const std::optional<std::string> bytes = platform::ReadLimitedFile(path, kImageLimit, error);
+  if (!bytes) return std::nullopt;
+  if (bytes->empty()) {
+    *error = path + ": an empty image";
     return std::nullopt;
   }
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read " + path;
-    return std::nullopt;
-  }
-  if (image.size() > std::numeric_limits<uint32_t>::max()) {
-    *error = path + " is larger than 4 GiB";
-    return std::nullopt;
-  }
-  return image;
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 // Shows each progress message as it comes: a bar redrawn in place on a
@@ -138,6 +133,15 @@ std::string JsonNumbers(const std::vector<int64_t>& numbers) {
   return JsonArray(items);
 }
 
+// Block numbers from 1, in image order.
+std::string RefusedText(const std::optional<std::vector<uint32_t>>& refused) {
+  if (!refused) return "unknown";
+  if (refused->empty()) return "none";
+  std::string text;
+  for (uint32_t block : *refused) text += (text.empty() ? "" : ", ") + std::to_string(block);
+  return text;
+}
+
 const char* ResultText(int32_t result) {
   return result == LscResultSuccess ? "completed" : "failed";
 }
@@ -146,32 +150,33 @@ const char* ResultText(int32_t result) {
 
 int FlashCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, FlashOptions());
-  if (!arguments.ok()) return UsageError("flash", arguments.error(), FlashUsage());
+  if (!arguments.ok()) return UsageError("flash", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(FlashUsage().c_str(), stdout);
     return 0;
   }
   if (arguments.positional().size() != 1) {
-    return UsageError("flash", "expected one IMAGE file", FlashUsage());
+    return UsageError("flash", "expected one IMAGE file");
   }
   const std::string& path = arguments.positional()[0];
   std::string error;
   const std::optional<std::vector<uint8_t>> image = ReadImage(path, &error);
   if (!image) {
     std::fprintf(stderr, "vynhw flash: %s\n", error.c_str());
-    return 1;
+    return kExitUsage;
   }
   std::unique_ptr<Session> session = Session::Open(arguments, "", &error);
   if (!session) {
     std::fprintf(stderr, "vynhw flash: %s", error.c_str());
-    return 1;
+    return kExitUsage;
   }
 
   const bool json = arguments.Flag("json");
-  const int32_t init_result = LSCHwInit();
+  const int32_t init_result = session->Init();
   if (init_result != LscResultSuccess) {
     std::fprintf(stderr, "vynhw flash: LSCHwInit returned %d; nothing downloaded\n", init_result);
-    return 1;
+    session->ReportFailures("flash");
+    return kExitFailed;
   }
 
   const auto size = static_cast<uint32_t>(image->size());
@@ -186,10 +191,15 @@ int FlashCommand(int argc, char** argv) {
   }
   const uint64_t start_ns = session->elapsed_ns();
   int32_t result = LscResultNoServiceResult;
+  std::optional<std::vector<uint32_t>> refused;
   {
     const ProgressListener listener(display);
     if (!listener.listening()) std::fputs("vynhw flash: no progress on this backend\n", stderr);
+    RefusedBlocks refused_blocks;
+    session->ShieldFromStop(true);
     result = LSCHwFWDownloadFirmware(image->data(), size);
+    session->ShieldFromStop(false);
+    refused = refused_blocks.Blocks();
   }
   display.Finish();
   const uint64_t download_ns = session->elapsed_ns() - start_ns;
@@ -208,6 +218,9 @@ int FlashCommand(int argc, char** argv) {
                   .Add("result", int64_t{result})
                   .Add("completed", result == LscResultSuccess)
                   .AddRaw("progress", JsonNumbers(display.reported()))
+                  .AddRaw("refused_blocks", refused
+                                                ? JsonNumbers({refused->begin(), refused->end()})
+                                                : std::string("null"))
                   .Add("engine_works", works)
                   .Add("firmware_version", std::string(version))
                   .Add("revision", std::string(module_info.Revision))
@@ -216,12 +229,13 @@ int FlashCommand(int argc, char** argv) {
                   .c_str());
   } else {
     std::printf("download result: %d (%s)\n", result, ResultText(result));
+    std::printf("refused blocks:  %s\n", RefusedText(refused).c_str());
     std::printf("engine works:    %s\n", works ? "yes" : "no");
     std::printf("revision:        %s\n", works && version[0] ? version : "(none)");
     std::printf("download took:   %s on the wire\n", FormatDuration(download_ns).c_str());
   }
   LSCHwDeinit();
-  return result == LscResultSuccess ? 0 : 1;
+  return result == LscResultSuccess ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli

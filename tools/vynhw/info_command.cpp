@@ -27,15 +27,16 @@ std::vector<OptionSpec> InfoOptions() {
 std::string InfoUsage() {
   return "usage: vynhw info [options]\n\nStarts the library (LSCHwInit) and reports the terminal, "
          "the engine's\n"
-         "revision, the port speed and how long the bring-up took on the wire.\n\noptions:\n" +
-         DescribeOptions(InfoOptions());
+         "revision, the port speed and how long the bring-up took on the wire; exit\n"
+         "status 1 when the engine does not work.\n\n" +
+         HelpFooter(InfoOptions());
 }
 
 }  // namespace
 
 int InfoCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, InfoOptions());
-  if (!arguments.ok()) return UsageError("info", arguments.error(), InfoUsage());
+  if (!arguments.ok()) return UsageError("info", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(InfoUsage().c_str(), stdout);
     return 0;
@@ -44,10 +45,10 @@ int InfoCommand(int argc, char** argv) {
   std::unique_ptr<Session> session = Session::Open(arguments, "", &error);
   if (!session) {
     std::fprintf(stderr, "vynhw info: %s", error.c_str());
-    return 1;
+    return kExitUsage;
   }
 
-  const int32_t init_result = LSCHwInit();
+  const int32_t init_result = session->Init();
   const uint64_t bring_up_ns = session->elapsed_ns();
   LscModuleInfo module_info = {};
   LSCHwGetModuleInfo(&module_info);
@@ -63,6 +64,7 @@ int InfoCommand(int argc, char** argv) {
   LSCHwGetKeyQuickEventName(0x103, event_name);
   const uint32_t baud = SerGetBaudrate();
   const bool works = version_result == LscResultSuccess;
+  const int status = init_result == LscResultSuccess && works ? kExitOk : kExitFailed;
 
   std::vector<std::string> keys_json;
   std::string keys_text;
@@ -79,6 +81,7 @@ int InfoCommand(int argc, char** argv) {
   if (arguments.Flag("json")) {
     std::puts(JsonObject()
                   .Add("init_result", int64_t{init_result})
+                  .Add("backend", session->backend_name())
                   .Add("engine", session->description())
                   .Add("engine_works", works)
                   .Add("revision", std::string(module_info.Revision))
@@ -90,9 +93,12 @@ int InfoCommand(int argc, char** argv) {
                   .Add("settings_path", Narrow(settings_path))
                   .Add("trigger_key_event", Narrow(event_name))
                   .AddRaw("virtual_keys", JsonArray(keys_json))
+                  .Add("exit_status", int64_t{status})
+                  .AddRaw("failures", session->FailuresJson())
                   .str()
                   .c_str());
   } else {
+    std::printf("backend:           %s\n", session->backend_name());
     std::printf("engine:            %s\n", session->description().c_str());
     std::printf("LSCHwInit:         %d\n", init_result);
     std::printf("engine works:      %s\n", works ? "yes" : "no");
@@ -107,7 +113,11 @@ int InfoCommand(int argc, char** argv) {
     std::printf("virtual keys:\n%s", keys_text.c_str());
   }
   LSCHwDeinit();
-  return init_result == LscResultSuccess ? 0 : 1;
+  if (!works) {
+    std::fputs("vynhw info: the engine does not work\n", stderr);
+    session->ReportFailures("info");
+  }
+  return status;
 }
 
 }  // namespace vyn::cli

@@ -65,8 +65,8 @@ std::string LogUsage() {
          "folder; without it, settings (VYNHW_SETTINGS) with backend = host or with\n"
          "host.memory.folder name it (default /dev/shm/vynhw). On the simulated\n"
          "terminal the ring lives only inside the process that runs the library, so\n"
-         "there this command always finds it empty.\n\noptions:\n" +
-         DescribeOptions(LogOptions());
+         "there this command always finds it empty.\n\n" +
+         HelpFooter(LogOptions());
 }
 
 // The window folder of the host backend to read, or nothing for the
@@ -240,13 +240,13 @@ std::string JsonLine(const Slot& slot) {
 int LogCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, LogOptions());
   const long count = arguments.Number("count", kMostRecords);
-  if (!arguments.ok()) return UsageError("log", arguments.error(), LogUsage());
+  if (!arguments.ok()) return UsageError("log", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(LogUsage().c_str(), stdout);
     return 0;
   }
   if (count < 1 || count > kMostRecords) {
-    return UsageError("log", "--count wants 1 to 255, not " + std::to_string(count), LogUsage());
+    return UsageError("log", "--count wants 1 to 255, not " + std::to_string(count));
   }
 
   RingPlatform ring;

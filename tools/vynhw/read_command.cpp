@@ -13,40 +13,54 @@
 #include "commands.h"
 #include "configuration_file.h"
 #include "demo_texts.h"
+#include "interruption.h"
 #include "json.h"
+#include "platform/os.h"
 #include "session.h"
 #include "sim/terminal.h"
 
 namespace vyn::cli {
 namespace {
 
-constexpr uint32_t kPollMs = 50;
-constexpr uint64_t kReadLimitNs = 2'000'000'000;
+constexpr long kDefaultTimeoutMs = 2000;
+constexpr long kLongestTimeoutMs = 600'000;
 constexpr long kMostReads = 100000;
+// Between two reads the trigger rests released this long, so that an engine
+// that samples or debounces its trigger input sees the release (one that
+// latches edges would not need it).
+constexpr uint32_t kTriggerRestMs = 5;
 // No delivery is this long, so a length still holding it was not touched.
 constexpr uint16_t kUntouchedLength = 0xFFFF;
 constexpr uint8_t kGs = 0x1D;
+constexpr uint64_t kNsPerMs = 1'000'000;
 
 std::vector<OptionSpec> ReadOptions() {
   std::vector<OptionSpec> options = SessionOptions();
-  options.push_back(
-      {"config", true, "FILE     the configuration to apply (docs/configuration-file.md)"});
+  options.push_back({"config", true,
+                     "FILE  the configuration to apply (docs/configuration-file.md; a\n"
+                     "regular file of at most 1 MiB)"});
   options.push_back({"count", true,
-                     "N         how many reads (default: one per barcode of the\n"
-                     "                   scenario, or 1 on a real port)"});
-  options.push_back({"json", false, "           one JSON object per read instead of text"});
-  options.push_back({"help", false, "           this text"});
+                     "N  how many reads, 1 to 100000 (default: one per barcode of the\n"
+                     "scenario, or 1 on a real port)"});
+  options.push_back({"timeout", true,
+                     "MS  how long one read waits for a barcode, 1 to 600000 (default\n"
+                     "2000)"});
+  options.push_back({"json", false, "one JSON object per read, then one for the whole run"});
+  options.push_back({"help", false, "this text"});
   return options;
 }
 
 std::string ReadUsage() {
   return "usage: vynhw read [options]\n\n"
-         "Starts the library (LSCHwInit), applies a configuration (LSCHwSetConfiguration) and\n"
-         "reads barcodes: for each read LSCHwStartScan, LSCHwGetDecodeResult every 50 ms until\n"
-         "a result or 2 s, LSCHwStopScan. Without --scenario it runs the built-in demo\n"
-         "(docs/examples/demo.scn) with its configuration (docs/examples/demo.cfg); otherwise\n"
-         "the configuration is the library's default unless --config names one.\n\noptions:\n" +
-         DescribeOptions(ReadOptions());
+         "Starts the library (LSCHwInit), applies a configuration\n"
+         "(LSCHwSetConfiguration) and reads barcodes: for each read LSCHwStartScan,\n"
+         "LSCHwGetDecodeResult again and again until a result or --timeout, then\n"
+         "LSCHwStopScan, and the trigger rests released 5 ms before the next read.\n"
+         "On the simulated terminal without a scenario (--scenario, or [sim] scenario in\n"
+         "the settings) it runs the built-in demo (docs/examples/demo.scn) with its\n"
+         "configuration (docs/examples/demo.cfg); otherwise the configuration is the\n"
+         "library's default unless --config names one.\n\n" +
+         HelpFooter(ReadOptions());
 }
 
 // What became of one read, as the caller tells it from the results.
@@ -72,25 +86,27 @@ struct ReadResult {
   uint32_t symbology = 0;
   std::string data;
   uint64_t elapsed_ns = 0;  // since the session opened, at the end of the read
+  uint64_t scan_ns = 0;     // from LSCHwStartScan to the last LSCHwGetDecodeResult
 };
 
 // A refusal sets the length (to 0); "nothing arrived" leaves it untouched,
-// so asking again makes sense only then.
-ReadResult ReadOne(const Session& session) {
+// so asking again makes sense only then. Each LSCHwGetDecodeResult waits for
+// the engine's first byte itself, so the calls follow each other at once.
+ReadResult ReadOne(const Session& session, uint64_t timeout_ns) {
   ReadResult read;
   uint8_t buffer[LscDecodeBufferSize] = {};
   uint16_t length = kUntouchedLength;
   uint32_t symbology = 0;
   LSCHwStartScan();
-  const uint64_t deadline_ns = session.elapsed_ns() + kReadLimitNs;
+  const uint64_t start_ns = session.elapsed_ns();
   while (true) {
     read.result = LSCHwGetDecodeResult(buffer, &length, &symbology);
     if (read.result != LscResultCommFailed || length != kUntouchedLength ||
-        session.elapsed_ns() >= deadline_ns) {
+        session.elapsed_ns() - start_ns >= timeout_ns || Interrupted()) {
       break;
     }
-    session.Sleep(kPollMs);
   }
+  read.scan_ns = session.elapsed_ns() - start_ns;
   LSCHwStopScan();
   read.elapsed_ns = session.elapsed_ns();
   if (read.result == LscResultSuccess) {
@@ -179,6 +195,7 @@ std::string ReadJson(int number, const ReadResult& read) {
       .Add("data", read.data)
       .Add("data_hex", Hex(read.data))
       .Add("elapsed_ms", static_cast<double>(read.elapsed_ns) / 1e6)
+      .Add("read_ms", static_cast<double>(read.scan_ns) / 1e6)
       .str();
 }
 
@@ -208,23 +225,25 @@ void PrintRead(int number, const ReadResult& read) {
 
 // ---- Configuration ----
 
-// The record to apply and where it came from; false after errors.
-bool ChooseConfiguration(const Arguments& arguments, LscConfiguration* configuration,
-                         std::string* origin) {
+// The record to apply and where it came from. A --config file is read before
+// the session opens (its errors are the user's to mend); the demo's
+// configuration applies only to the demo.
+bool ReadConfigurationFile(const Arguments& arguments, LscConfiguration* configuration,
+                           std::string* origin) {
   LSCHwGetDefaultSettings(configuration);
+  *origin = "default";
+  const std::optional<std::string> file = arguments.Value("config");
+  if (!file) return true;
   std::vector<std::string> errors;
-  bool ok = true;
-  if (const std::optional<std::string> file = arguments.Value("config")) {
-    ok = LoadConfigurationFile(*file, configuration, &errors);
-    *origin = "default, changed by " + *file;
-  } else if (!arguments.Value("scenario") && !arguments.Value("port")) {
-    ok = ParseConfiguration(kDemoConfiguration, "demo.cfg", configuration, &errors);
-    *origin = "default, changed by the demo's docs/examples/demo.cfg";
-  } else {
-    *origin = "default";
-  }
+  const bool ok = LoadConfigurationFile(*file, configuration, &errors);
   for (const std::string& error : errors) std::fprintf(stderr, "vynhw read: %s\n", error.c_str());
+  *origin = "default, changed by " + *file;
   return ok;
+}
+
+void ApplyDemoConfiguration(LscConfiguration* configuration, std::string* origin) {
+  ParseConfiguration(kDemoConfiguration, "demo.cfg", configuration, nullptr);
+  *origin = "default, changed by the demo's docs/examples/demo.cfg";
 }
 
 long DefaultCount(Session& session) {
@@ -233,42 +252,53 @@ long DefaultCount(Session& session) {
   return barcodes > 0 ? static_cast<long>(barcodes) : 1;
 }
 
+struct Tally {
+  int counts[4] = {};
+  int& operator[](Outcome outcome) { return counts[static_cast<int>(outcome)]; }
+};
+
 }  // namespace
 
 int ReadCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, ReadOptions());
   const long count_asked = arguments.Number("count", 0);
-  if (!arguments.ok()) return UsageError("read", arguments.error(), ReadUsage());
+  const long timeout_ms = arguments.Number("timeout", kDefaultTimeoutMs);
+  if (!arguments.ok()) return UsageError("read", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(ReadUsage().c_str(), stdout);
-    return 0;
+    return kExitOk;
   }
   if (arguments.Value("count") && (count_asked < 1 || count_asked > kMostReads)) {
-    return UsageError("read", "--count wants 1 to " + std::to_string(kMostReads), ReadUsage());
+    return UsageError("read", "--count wants 1 to " + std::to_string(kMostReads));
+  }
+  if (timeout_ms < 1 || timeout_ms > kLongestTimeoutMs) {
+    return UsageError("read", "--timeout wants 1 to " + std::to_string(kLongestTimeoutMs));
   }
   if (!arguments.positional().empty()) {
-    return UsageError("read", "unexpected argument '" + arguments.positional()[0] + "'",
-                      ReadUsage());
+    return UsageError("read", "unexpected argument '" + arguments.positional()[0] + "'");
   }
   LscConfiguration configuration;
   std::string configuration_origin;
-  if (!ChooseConfiguration(arguments, &configuration, &configuration_origin)) return 1;
+  if (!ReadConfigurationFile(arguments, &configuration, &configuration_origin)) return kExitUsage;
 
   std::string error;
   std::unique_ptr<Session> session = Session::Open(arguments, kDemoScenario, &error);
   if (!session) {
     std::fprintf(stderr, "vynhw read: %s", error.c_str());
-    return 1;
+    return kExitUsage;
+  }
+  if (session->demo() && !arguments.Value("config")) {
+    ApplyDemoConfiguration(&configuration, &configuration_origin);
   }
   const bool json = arguments.Flag("json");
   const long count = count_asked > 0 ? count_asked : DefaultCount(*session);
 
-  const int32_t init_result = LSCHwInit();
+  const int32_t init_result = session->Init();
   const int32_t configuration_result = LSCHwSetConfiguration(&configuration);
   if (!json) {
-    const bool demo = session->simulated() && !arguments.Value("scenario");
+    std::printf("backend:               %s\n", session->backend_name());
     std::printf("engine:                %s%s\n", session->description().c_str(),
-                demo ? " (the demo, docs/examples/demo.scn)" : "");
+                session->demo() ? " (the demo, docs/examples/demo.scn)" : "");
     std::printf("configuration:         %s\n", configuration_origin.c_str());
     std::printf("LSCHwInit:             %d\n", init_result);
     std::printf("LSCHwSetConfiguration: %d\n\n", configuration_result);
@@ -276,13 +306,18 @@ int ReadCommand(int argc, char** argv) {
   }
   if (init_result != LscResultSuccess) {
     std::fprintf(stderr, "vynhw read: LSCHwInit failed with %d\n", init_result);
-    return 1;
+    session->ReportFailures("read");
+    return kExitFailed;
   }
 
-  int tally[4] = {};
-  for (int number = 1; number <= count; ++number) {
-    const ReadResult read = ReadOne(*session);
-    ++tally[static_cast<int>(read.outcome)];
+  Tally tally;
+  long done = 0;
+  const uint64_t timeout_ns = static_cast<uint64_t>(timeout_ms) * kNsPerMs;
+  for (int number = 1; number <= count && !Interrupted(); ++number) {
+    if (number > 1) os::Sleep(kTriggerRestMs);
+    const ReadResult read = ReadOne(*session, timeout_ns);
+    ++tally[read.outcome];
+    ++done;
     if (json) {
       std::puts(ReadJson(number, read).c_str());
     } else {
@@ -293,16 +328,37 @@ int ReadCommand(int argc, char** argv) {
   const uint64_t wire_ns = session->elapsed_ns();
   LSCHwDeinit();
 
-  if (!json) {
-    std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n",
-                count, count == 1 ? "read" : "reads", tally[static_cast<int>(Outcome::kDelivered)],
-                tally[static_cast<int>(Outcome::kRejected)],
-                tally[static_cast<int>(Outcome::kPowerCycled)],
-                tally[static_cast<int>(Outcome::kNoResult)]);
+  const int delivered = tally[Outcome::kDelivered];
+  const int status = delivered > 0 ? kExitOk : kExitFailed;
+  if (json) {
+    std::puts(JsonObject()
+                  .Add("reads", int64_t{done})
+                  .Add("delivered", int64_t{delivered})
+                  .Add("rejected", int64_t{tally[Outcome::kRejected]})
+                  .Add("power_cycled", int64_t{tally[Outcome::kPowerCycled]})
+                  .Add("no_result", int64_t{tally[Outcome::kNoResult]})
+                  .Add("backend", session->backend_name())
+                  .Add("engine", session->description())
+                  .Add("configuration", configuration_origin)
+                  .Add("init_result", int64_t{init_result})
+                  .Add("configuration_result", int64_t{configuration_result})
+                  .Add("wire_ms", static_cast<double>(wire_ns) / 1e6)
+                  .Add("exit_status", int64_t{status})
+                  .AddRaw("failures", session->FailuresJson())
+                  .str()
+                  .c_str());
+  } else {
+    std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n", done,
+                done == 1 ? "read" : "reads", delivered, tally[Outcome::kRejected],
+                tally[Outcome::kPowerCycled], tally[Outcome::kNoResult]);
     std::printf("%s %s\n", session->simulated() ? "virtual wire time:" : "wire time:",
                 FormatDuration(wire_ns).c_str());
   }
-  return 0;
+  if (delivered == 0) {
+    std::fputs("vynhw read: no read was delivered\n", stderr);
+    session->ReportFailures("read");
+  }
+  return status;
 }
 
 }  // namespace vyn::cli

@@ -7,9 +7,7 @@
 #include "VynHw.h"
 #include "commands.h"
 #include "json.h"
-#include "platform/settings.h"
 #include "session.h"
-#include "sim/scenario_file.h"
 
 namespace vyn::cli {
 namespace {
@@ -45,8 +43,8 @@ std::string ScanTestUsage() {
   return "usage: vynhw scantest [--selector N] [--count N] [options]\n\n"
          "Starts the library (LSCHwInit) and runs one scan test (LSCHwScanTest, test\n"
          "kind 2) that collects --count read records, then shows each record.\n"
-         "Exit status 0 when the test ran, 1 when it was refused.\n\noptions:\n" +
-         DescribeOptions(ScanTestOptions());
+         "Exit status 0 when the test ran, 1 when it was refused.\n\n" +
+         HelpFooter(ScanTestOptions());
 }
 
 // The data bytes a record holds, as far as its Data field reaches.
@@ -70,38 +68,31 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-bool SettingsNameAScenario() {
-  const std::optional<std::string> file =
-      platform::ProcessSettings().Get(sim::kScenarioSettingsKey);
-  return file && !file->empty();
-}
-
 }  // namespace
 
 int ScanTestCommand(int argc, char** argv) {
   Arguments arguments(argc, argv, 1, ScanTestOptions());
   const long selector = arguments.Number("selector", kDefaultSelector);
   const long count = arguments.Number("count", kDefaultCount);
-  if (!arguments.ok()) return UsageError("scantest", arguments.error(), ScanTestUsage());
+  if (!arguments.ok()) return UsageError("scantest", arguments.error());
   if (arguments.Flag("help")) {
     std::fputs(ScanTestUsage().c_str(), stdout);
     return 0;
   }
   if (selector < 0 || selector > kLargestSelectorField) {
-    return UsageError("scantest", "--selector must fit in four bits (0..15)", ScanTestUsage());
+    return UsageError("scantest", "--selector must fit in four bits (0..15)");
   }
   if (count < 0 || count > kMostRecords) {
-    return UsageError("scantest", "--count must be 0..1000", ScanTestUsage());
+    return UsageError("scantest", "--count must be 0..1000");
   }
   std::string error;
-  std::unique_ptr<Session> session =
-      Session::Open(arguments, SettingsNameAScenario() ? "" : kDemoScenario, &error);
+  std::unique_ptr<Session> session = Session::Open(arguments, kDemoScenario, &error);
   if (!session) {
     std::fprintf(stderr, "vynhw scantest: %s", error.c_str());
-    return 1;
+    return kExitUsage;
   }
 
-  const int32_t init_result = LSCHwInit();
+  const int32_t init_result = session->Init();
   const uint32_t mode = kScanTestKind | static_cast<uint32_t>(selector) << kSelectorShift;
   // Records the test does not reach stay cleared, as a caller keeps them.
   std::vector<ScanTestResult> records(static_cast<size_t>(count), ScanTestResult{});
@@ -148,7 +139,8 @@ int ScanTestCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
-  return result == LscResultSuccess ? 0 : 1;
+  if (!(result == LscResultSuccess)) session->ReportFailures("scantest");
+  return result == LscResultSuccess ? kExitOk : kExitFailed;
 }
 
 }  // namespace vyn::cli

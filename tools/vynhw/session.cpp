@@ -2,17 +2,30 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
+#include "VynHw.h"
+#include "failure_report.h"
 #include "interface/driver_reset.h"
+#include "interface/registry_options.h"
+#include "json.h"
+#include "platform/host/failure_notes.h"
 #include "platform/host/host_backend.h"
+#include "platform/host/host_settings.h"
 #include "platform/os.h"
 #include "platform/settings.h"
+#include "port_trace.h"
+#include "serial/port_log.h"
 #include "sim/scenario_file.h"
 #include "sim/terminal.h"
+#include "stop_aware_serial.h"
 
 namespace vyn::cli {
 
 namespace {
+
+constexpr const char* kPortLogValue = "PortLog";
 
 uint64_t RealNowNs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -20,77 +33,173 @@ uint64_t RealNowNs() {
                                    .count());
 }
 
-bool LoadScenario(const Arguments& arguments, const std::string& built_in, sim::Scenario* scenario,
-                  std::string* error) {
-  std::vector<std::string> errors;
-  bool ok = true;
-  if (const std::optional<std::string> file = arguments.Value("scenario")) {
-    ok = sim::LoadScenarioFile(*file, scenario, &errors);
-  } else if (!built_in.empty()) {
-    ok = sim::ParseScenario(built_in, scenario, &errors);
-  } else {
-    *scenario = sim::ScenarioFromSettings(platform::ProcessSettings(), &errors);
-    ok = errors.empty();
-  }
-  for (const std::string& line : errors) *error += line + "\n";
-  return ok;
+bool HostChosen(const Arguments& arguments) {
+  return arguments.Value("port") || platform::ProcessSettings().GetOr("backend", "sim") == "host";
+}
+
+bool TraceAsked(const Arguments& arguments) {
+  return arguments.Value("port-log").has_value() || arguments.Flag("verbose");
+}
+
+// The scenario file that --scenario or the settings name, or nothing.
+std::optional<std::string> ChosenScenarioFile(const Arguments& arguments) {
+  if (std::optional<std::string> file = arguments.Value("scenario")) return file;
+  const platform::Settings& settings = platform::ProcessSettings();
+  const std::optional<std::string> file = settings.Get(sim::kScenarioSettingsKey);
+  if (file && !file->empty()) return settings.ResolvePath(*file);
+  return std::nullopt;
+}
+
+// A pseudo-terminal has no modem lines: without assume_cts every RTS change
+// fails, and the bring-up spends its retries (some 18 s) before it says so.
+void WarnOfAPseudoTerminalWithoutCts(const platform::Settings& settings) {
+  constexpr std::string_view kPseudoTerminals = "/dev/pts/";
+  const std::string port = settings.GetOr("host.serial.COM3", "");
+  std::error_code ignored;
+  const std::string real = std::filesystem::weakly_canonical(port, ignored).string();
+  if (real.compare(0, kPseudoTerminals.size(), kPseudoTerminals) != 0) return;
+  if (platform::host::HostFlag(settings, "serial.assume_cts")) return;
+  std::fprintf(stderr,
+               "vynhw: %s is a pseudo-terminal, which has no modem lines: add --assume-cts "
+               "(serial.assume_cts = yes in [host])\n",
+               port.c_str());
 }
 
 }  // namespace
 
 std::vector<OptionSpec> SessionOptions() {
   return {
-      {"scenario", true, "FILE   the simulated terminal and engine to run against"},
+      {"scenario", true,
+       "FILE  the simulated terminal and engine to run against (a regular\n"
+       "file of at most 1 MiB; default: [sim] scenario of the settings)"},
       {"port", true,
-       "PATH       a real serial device (or pseudo-terminal) instead; the host\n"
-       "                   backend is also used when the settings say backend = host"},
-      {"assume-cts", false, "     with --port: count CTS as on (devices without modem lines)"},
+       "PATH  a real serial device (or pseudo-terminal) instead; the host\n"
+       "backend is also used when the settings say backend = host"},
+      {"assume-cts", false, "on the host: count CTS as on (devices without modem lines)"},
+      {"port-log", true, "FILE  write the bytes of every exchange to FILE, one line each"},
       {"verbose", false,
-       "        show the library's debugger output (on the host it follows\n"
-       "                   the settings, standard error by default)"},
+       "show the library's debugger output and a hex trace of every\n"
+       "exchange on standard error"},
   };
 }
 
-std::unique_ptr<Session> Session::Open(const Arguments& arguments,
-                                       const std::string& built_in_scenario, std::string* error) {
+std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::string& demo_scenario,
+                                       std::string* error) {
   std::unique_ptr<Session> session(new Session);
-  const platform::Settings& process_settings = platform::ProcessSettings();
-  const std::optional<std::string> port = arguments.Value("port");
-  if (port || process_settings.GetOr("backend", "sim") == "host") {
-    platform::Settings settings = process_settings;
-    if (port) settings.Set("host.serial.COM3", *port);
+  if (arguments.Value("scenario") && HostChosen(arguments)) {
+    *error = "--scenario chooses the simulated terminal's engine; it has no meaning on the host\n";
+    return nullptr;
+  }
+  if (HostChosen(arguments)) {
+    platform::Settings settings = platform::ProcessSettings();
+    if (const std::optional<std::string> port = arguments.Value("port")) {
+      settings.Set("host.serial.COM3", *port);
+    }
     if (arguments.Flag("assume-cts")) settings.Set("host.serial.assume_cts", "yes");
+    if (TraceAsked(arguments)) {
+      settings.Set(
+          std::string(platform::kRegistrySettingsSection) + "." + kLaserKey + "\\" + kPortLogValue,
+          std::to_string(kPortLogDebugger));
+    }
+    WarnOfAPseudoTerminalWithoutCts(settings);
     // The driver's workers use the backend to the end of the process.
     static platform::host::HostBackend* host = nullptr;
     if (host == nullptr) host = new platform::host::HostBackend(settings);
-    host->Install();
     session->description_ = settings.GetOr("host.serial.COM3", "(no serial.COM3 set)");
     session->start_ns_ = RealNowNs();
+    if (!session->InstallBackend(arguments, host->backend(), error)) return nullptr;
     return session;
   }
 
   sim::Scenario scenario;
-  if (!LoadScenario(arguments, built_in_scenario, &scenario, error)) return nullptr;
+  std::vector<std::string> errors;
+  bool ok = true;
+  if (const std::optional<std::string> file = ChosenScenarioFile(arguments)) {
+    ok = sim::LoadScenarioFile(*file, &scenario, &errors);
+  } else if (!demo_scenario.empty()) {
+    ok = sim::ParseScenario(demo_scenario, &scenario, &errors);
+    session->demo_ = true;
+  }
+  for (const std::string& line : errors) *error += line + "\n";
+  if (!ok) return nullptr;
   scenario.echo_debug = arguments.Flag("verbose");
   session->terminal_ = std::make_unique<sim::Terminal>(scenario);
   session->terminal_->registry().Load(platform::ProcessSettings());
-  session->terminal_->Install();
+  if (TraceAsked(arguments)) {
+    session->terminal_->registry().SetDword(kLaserKey, kPortLogValue, kPortLogDebugger);
+  }
   session->description_ = "simulated engine";
   session->start_ns_ = session->terminal_->now_ns();
+  if (!session->InstallBackend(arguments, session->terminal_->backend(), error)) return nullptr;
   return session;
 }
 
+bool Session::InstallBackend(const Arguments& arguments, const platform::Backend& backend,
+                             std::string* error) {
+  traced_backend_ = backend;
+  serial_ = std::make_unique<StopAwareSerial>(*backend.serial);
+  traced_backend_.serial = serial_.get();
+  if (TraceAsked(arguments)) {
+    FILE* log = nullptr;
+    if (const std::optional<std::string> path = arguments.Value("port-log")) {
+      log = std::fopen(path->c_str(), "w");
+      if (log == nullptr) {
+        *error = "cannot write " + *path + "\n";
+        return false;
+      }
+    }
+    trace_ = std::make_unique<PortTrace>(*backend.debug, log, arguments.Flag("verbose"),
+                                         [this] { return elapsed_ns(); });
+    traced_backend_.debug = trace_.get();
+  }
+  platform::Install(&traced_backend_);
+  return true;
+}
+
 Session::~Session() {
-  // Ends the workers before the terminal they use goes away.
+  // Ends the workers before the terminal and the trace they use go away.
   ResetDriverState();
-  if (terminal_ != nullptr) platform::Install(nullptr);
+  platform::Install(nullptr);
+}
+
+void Session::ShieldFromStop(bool on) { serial_->Shield(on); }
+
+int32_t Session::Init() {
+  const int32_t result = LSCHwInit();
+  // The bring-up ends with the port log off; the trace wants every exchange.
+  if (trace_ != nullptr) LSCHwSetPortLog(kPortLogDebugger);
+  return result;
 }
 
 uint64_t Session::elapsed_ns() const {
   return (terminal_ != nullptr ? terminal_->now_ns() : RealNowNs()) - start_ns_;
 }
 
-void Session::Sleep(uint32_t ms) const { os::Sleep(ms); }
+void Session::ReportFailures(const char* command) const {
+  if (simulated()) return;
+  for (const platform::host::FailureNote& note : platform::host::FailureNotes()) {
+    const FailureText text = DescribeFailure(note);
+    std::fprintf(stderr, "vynhw %s: %s\n", command, text.message.c_str());
+    if (!text.hint.empty())
+      std::fprintf(stderr, "vynhw %s:   hint: %s\n", command, text.hint.c_str());
+  }
+}
+
+std::string Session::FailuresJson() const {
+  std::vector<std::string> items;
+  if (!simulated()) {
+    for (const platform::host::FailureNote& note : platform::host::FailureNotes()) {
+      const FailureText text = DescribeFailure(note);
+      items.push_back(JsonObject()
+                          .Add("message", text.message)
+                          .Add("path", note.path)
+                          .Add("errno", int64_t{note.error})
+                          .Add("hint", text.hint)
+                          .str());
+    }
+  }
+  return JsonArray(items);
+}
 
 std::string FormatDuration(uint64_t ns) {
   char text[32];

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host/failure_notes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
 
@@ -24,6 +25,11 @@ constexpr uint32_t kGpioOutputEnable = 0x134;
 constexpr uint32_t kGpioDataOut = 0x13C;
 constexpr uint32_t kGpioClearDataOut = 0x190;
 constexpr uint32_t kGpioSetDataOut = 0x194;
+// Latches of the data-out edges, for a process that watches the lines only
+// now and then: a bit is set when its line rose (or fell) and stays set until
+// written back as 1, so a short pulse between two looks is not lost.
+constexpr uint32_t kGpioRoseLatch = 0x198;
+constexpr uint32_t kGpioFellLatch = 0x19C;
 constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
 
 constexpr mode_t kWindowFileMode = 0660;
@@ -130,7 +136,10 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
   const std::string path = folder_ + "/" + WindowFileName(known.base);
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
-  if (fd < 0) return FailFromErrno();
+  if (fd < 0) {
+    NoteFailure(FailedStep::kWindowFile, path, errno);
+    return FailFromErrno();
+  }
   struct stat status {};
   const bool sized = fstat(fd, &status) == 0 && (status.st_size >= static_cast<off_t>(known.size) ||
                                                  ftruncate(fd, known.size) == 0);
@@ -139,7 +148,10 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
       sized ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   const int error = errno;
   ::close(fd);
-  if (region == MAP_FAILED) return Fail(error);
+  if (region == MAP_FAILED) {
+    NoteFailure(FailedStep::kWindowFile, path, error);
+    return Fail(error);
+  }
   mapping->region = region;
   mapping->region_bytes = bytes;
   mapping->address = static_cast<uint8_t*>(region);
@@ -148,7 +160,10 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
 
 bool HostIoSpace::MapDeviceMemory(uint64_t physical_address, uint32_t size, Mapping* mapping) {
   const int fd = ::open(kDevMemPath, O_RDWR | O_SYNC | O_CLOEXEC);
-  if (fd < 0) return FailFromErrno();
+  if (fd < 0) {
+    NoteFailure(FailedStep::kWindowFile, kDevMemPath, errno);
+    return FailFromErrno();
+  }
   const uint64_t page = PageBytes();
   const uint64_t aligned = physical_address / page * page;
   const auto lead = static_cast<size_t>(physical_address - aligned);
@@ -204,13 +219,19 @@ void HostIoSpace::Write32(void* window, uint32_t offset, uint32_t value) {
     AtomicStore<uint32_t>(m.address + offset, value);
     return;
   }
-  std::atomic_ref<uint32_t> data_out(*reinterpret_cast<uint32_t*>(m.address + kGpioDataOut));
+  auto word = [&m](uint32_t at) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(m.address + at));
+  };
   switch (offset) {
     case kGpioSetDataOut:
-      data_out.fetch_or(value);
+      word(kGpioRoseLatch).fetch_or(value & ~word(kGpioDataOut).fetch_or(value));
       break;
     case kGpioClearDataOut:
-      data_out.fetch_and(~value);
+      word(kGpioFellLatch).fetch_or(value & word(kGpioDataOut).fetch_and(~value));
+      break;
+    case kGpioRoseLatch:
+    case kGpioFellLatch:
+      word(offset).fetch_and(~value);  // written as 1: cleared
       break;
     default:
       AtomicStore<uint32_t>(m.address + offset, value);

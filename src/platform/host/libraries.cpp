@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host/failure_notes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
 
@@ -22,12 +23,16 @@ Handle HostLibraries::Load(const char* file_name) {
   const char* setting = SettingFor(kLibraries, file_name);
   const std::string path = setting == nullptr ? "" : HostPath(settings_, setting, "");
   if (path.empty()) {
+    NoteFailure(FailedStep::kLibraryLoad, std::string("host.") + (setting ? setting : file_name),
+                ENOENT, "not set");
     Fail(ENOENT);
     return kNullHandle;
   }
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    std::fprintf(stderr, "vynhw: cannot load %s for %s: %s\n", path.c_str(), file_name, dlerror());
+    const char* reason = dlerror();
+    std::fprintf(stderr, "vynhw: cannot load %s for %s: %s\n", path.c_str(), file_name, reason);
+    NoteFailure(FailedStep::kLibraryLoad, path, 0, reason != nullptr ? reason : "");
     Fail(ENOENT);
     return kNullHandle;
   }

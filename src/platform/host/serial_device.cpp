@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/host/clock.h"
+#include "platform/host/failure_notes.h"
 #include "platform/host/last_error.h"
 
 namespace vyn::platform::host {
@@ -107,6 +108,7 @@ ModemLineRequest SetModemLineRequest(ModemLineRequest request) {
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, bool assume_cts) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    NoteFailure(FailedStep::kPortOpen, path, errno);
     FailFromErrno();
     return nullptr;
   }
@@ -118,10 +120,16 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, bool a
   }
   if (error != 0) {
     ::close(fd);
+    NoteFailure(FailedStep::kPortOpen, path, error);
     Fail(error);
     return nullptr;
   }
-  return std::unique_ptr<SerialDevice>(new SerialDevice(fd, assume_cts));
+  return std::unique_ptr<SerialDevice>(new SerialDevice(fd, path, assume_cts));
+}
+
+bool SerialDevice::NoteAndFail(FailedStep step) const {
+  NoteFailure(step, path_, errno);
+  return FailFromErrno();
 }
 
 SerialDevice::~SerialDevice() {
@@ -156,10 +164,11 @@ bool SerialDevice::SetSettings(const SerialSettings& settings) {
       FindIn(kParities, [&settings](const ParityFlags& p) { return p.parity == settings.parity; });
   if (speed == std::end(kSpeeds) || bytes == std::end(kByteSizes) ||
       parity == std::end(kParities) || settings.stop_bits == StopBits::kOneAndHalf) {
+    NoteFailure(FailedStep::kLineSettings, path_, EINVAL);
     return Fail(EINVAL);
   }
   termios tio{};
-  if (tcgetattr(fd_, &tio) != 0) return FailFromErrno();
+  if (tcgetattr(fd_, &tio) != 0) return NoteAndFail(FailedStep::kLineSettings);
   tio.c_cflag &= ~(CSIZE | kParityMask | CSTOPB);
   tio.c_cflag |= bytes->flag | parity->flags;
   if (settings.stop_bits == StopBits::kTwo) tio.c_cflag |= CSTOPB;
@@ -170,7 +179,7 @@ bool SerialDevice::SetSettings(const SerialSettings& settings) {
   }
   cfsetispeed(&tio, speed->code);
   cfsetospeed(&tio, speed->code);
-  return tcsetattr(fd_, TCSADRAIN, &tio) == 0 || FailFromErrno();
+  return tcsetattr(fd_, TCSADRAIN, &tio) == 0 || NoteAndFail(FailedStep::kLineSettings);
 }
 
 SerialTimeouts SerialDevice::timeouts() const {
@@ -191,7 +200,7 @@ bool SerialDevice::GetModemStatus(uint32_t* status) {
     *status = kModemCtsOn;
     return true;
   }
-  if (RequestModemLines(fd_, TIOCMGET, &lines) != 0) return FailFromErrno();
+  if (RequestModemLines(fd_, TIOCMGET, &lines) != 0) return NoteAndFail(FailedStep::kModemLines);
   *status = (lines & TIOCM_CTS) != 0 ? kModemCtsOn : 0;
   return true;
 }
@@ -199,7 +208,7 @@ bool SerialDevice::GetModemStatus(uint32_t* status) {
 bool SerialDevice::SetRts(bool on) {
   int rts = TIOCM_RTS;
   if (RequestModemLines(fd_, on ? TIOCMBIS : TIOCMBIC, &rts) == 0 || assume_cts_) return true;
-  return FailFromErrno();
+  return NoteAndFail(FailedStep::kModemLines);
 }
 
 SerialDevice::Wait SerialDevice::WaitFor(short events, int64_t deadline_ns) {

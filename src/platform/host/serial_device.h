@@ -21,7 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
+#include "platform/host/failure_notes.h"
 #include "platform/platform.h"
 
 namespace vyn::platform::host {
@@ -54,14 +56,19 @@ class SerialDevice {
   bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written);
 
  private:
-  SerialDevice(int fd, bool assume_cts) : fd_(fd), assume_cts_(assume_cts) {}
+  SerialDevice(int fd, std::string path, bool assume_cts)
+      : fd_(fd), path_(std::move(path)), assume_cts_(assume_cts) {}
 
   enum class Wait : uint8_t { kReady, kTimedOut, kFailed };
   // Waits for `events` on the device until `deadline_ns` (kNoDeadline: for
   // ever).
   Wait WaitFor(short events, int64_t deadline_ns);
 
+  // Notes the failure of `step` with errno, records errno, returns false.
+  bool NoteAndFail(FailedStep step) const;
+
   const int fd_;
+  const std::string path_;  // for the failure notes
   const bool assume_cts_;
   mutable std::mutex timeouts_mutex_;
   SerialTimeouts timeouts_{};

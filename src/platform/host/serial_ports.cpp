@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host/failure_notes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
 
@@ -25,6 +26,7 @@ HostSerialPorts::HostSerialPorts(const Settings& settings)
 Handle HostSerialPorts::Open(const char* name) {
   const std::string path = HostPath(settings_, PortSettingName(name), "");
   if (path.empty()) {
+    NoteFailure(FailedStep::kPortSetting, "host." + PortSettingName(name), ENOENT, "not set");
     Fail(ENOENT);
     return kInvalidHandle;
   }

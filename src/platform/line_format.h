@@ -1,0 +1,58 @@
+// The line format shared by the settings, scenario and configuration files:
+//
+//   # a comment            (# or ; at the start of a line or after a blank)
+//   [section]
+//   key = value            ; a comment after a value
+//   key = "quoted # text"  (quoted text keeps # and ;)
+//
+// The reader only splits lines; what a section, key or value means is up to
+// each format. Errors are placed as "ORIGIN:LINE: ..." ("line N: ..." without
+// an origin), and a key's own error as "ORIGIN:LINE: KEY: ...".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vyn::platform {
+
+struct FormatLine {
+  enum class Kind { kSection, kEntry, kMalformed };
+  Kind kind = Kind::kMalformed;
+  int number = 0;            // 1 for the first line
+  std::string_view section;  // kSection: the name between the brackets, trimmed
+  std::string_view key;      // kEntry: trimmed, case as written
+  std::string_view value;    // kEntry: trimmed, quotes kept, comment removed
+  const char* problem = "";  // kMalformed: what is wrong
+  bool header = false;       // kMalformed: it began as a section header
+};
+
+// The text of a line without its comment: a '#' or ';' that starts the line
+// or follows a blank, outside double quotes (where \" does not end them).
+std::string_view WithoutComment(std::string_view line);
+
+// Splits `text` into lines and calls visit(const FormatLine&) for each one
+// that is not blank or a comment.
+template <typename Visit>
+void ReadFormatLines(std::string_view text, Visit&& visit);
+
+FormatLine ClassifyLine(std::string_view line, int number);
+
+// "ORIGIN:LINE" or "line LINE".
+std::string LinePlace(const std::string& origin, int number);
+
+template <typename Visit>
+void ReadFormatLines(std::string_view text, Visit&& visit) {
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    const std::string_view content = WithoutComment(line);
+    bool blank = true;
+    for (const char c : content) blank = blank && (c == ' ' || c == '\t' || c == '\r');
+    if (!blank) visit(ClassifyLine(content, number));
+  }
+}
+
+}  // namespace vyn::platform

@@ -1,0 +1,18 @@
+// Ctrl-C, kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) end a command
+// the way its own end does: the signal is only noted, the command's loops
+// stop at their next turn, release the trigger, power the engine down and end
+// the library's use (LSCHwDeinit), and the tool exits with 128 + the signal
+// (130, 143, 129). The serial port the library gets fails every exchange
+// from the signal on (stop_aware_serial.h), so the current call returns
+// within moments, a bring-up's retries included; a firmware download runs to
+// its end first.
+#pragma once
+
+namespace vyn::cli {
+
+void CatchStopSignals();
+// The signal that asked the tool to stop, or 0.
+int StopSignal();
+inline bool Interrupted() { return StopSignal() != 0; }
+
+}  // namespace vyn::cli
