@@ -18,6 +18,7 @@
 #include "interface/driver_state.h"
 #include "support/acknowledged_values.h"
 #include "support/lifecycle_test.h"
+#include "support/sanitized_build.h"
 
 namespace vyn::test {
 namespace {
@@ -25,18 +26,7 @@ namespace {
 constexpr int kStepsPerSession = 60;
 // A sanitized build runs sessions about ten times slower: it takes the first
 // seeds only, and the release build all of them.
-#if defined(__SANITIZE_ADDRESS__)
-#define VYNHW_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYNHW_SANITIZED_BUILD 1
-#endif
-#endif
-#ifdef VYNHW_SANITIZED_BUILD
-constexpr uint32_t kDefaultSeeds = 32;
-#else
-constexpr uint32_t kDefaultSeeds = 256;
-#endif
+constexpr uint32_t kDefaultSeeds = kSanitizedBuild ? 32 : 256;
 
 using sim::kNsPerSecond;
 
