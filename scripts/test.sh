@@ -10,6 +10,7 @@ jobs=$(nproc)
 
 scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
+scripts/test-bench.sh build/release
 
 scripts/build.sh sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

@@ -79,14 +79,14 @@ uint32_t BoardWindows::Read32(void* pointer, uint32_t offset) {
   if (IsGpio(window->base) && (offset == kGpioSetDataOut || offset == kGpioClearDataOut)) {
     value = Load32(window->bytes() + kGpioDataOut);
   }
-  accesses_.push_back({clock_.now_ns(), window->base, offset, 32, false, value});
+  accesses_.Add({clock_.now_ns(), window->base, offset, 32, false, value});
   return value;
 }
 
 void BoardWindows::Write32(void* pointer, uint32_t offset, uint32_t value) {
   Window* window = Find(pointer);
   if (window == nullptr || offset + 4 > window->size) return;
-  accesses_.push_back({clock_.now_ns(), window->base, offset, 32, true, value});
+  RecordWrite({clock_.now_ns(), window->base, offset, 32, true, value});
   if (IsGpio(window->base)) {
     ApplyGpioWrite(*window, offset, value);
     NotifyLineChanges();
@@ -98,8 +98,13 @@ void BoardWindows::Write32(void* pointer, uint32_t offset, uint32_t value) {
 void BoardWindows::Write16(void* pointer, uint32_t offset, uint16_t value) {
   Window* window = Find(pointer);
   if (window == nullptr || offset + 2 > window->size) return;
-  accesses_.push_back({clock_.now_ns(), window->base, offset, 16, true, value});
+  RecordWrite({clock_.now_ns(), window->base, offset, 16, true, value});
   StoreRegister(*window, offset, value, 16);
+}
+
+void BoardWindows::RecordWrite(const RegisterAccess& write) {
+  accesses_.Add(write);
+  if (probe_ != nullptr) probe_->OnRegisterWrite(write);
 }
 
 void BoardWindows::StoreRegister(Window& window, uint32_t offset, uint32_t value, uint8_t width) {
@@ -143,6 +148,7 @@ void BoardWindows::NotifyLineChanges() {
     const bool high = LineHigh(wiring.line);
     if (high == line_state_[index]) continue;
     line_state_[index] = high;
+    if (probe_ != nullptr) probe_->OnBoardLine(wiring.line, high, clock_.now_ns());
     if (observer_ != nullptr) observer_->OnBoardLine(wiring.line, high);
   }
 }
@@ -174,7 +180,7 @@ uint16_t BoardWindows::Register16(uint64_t base, uint32_t offset) {
 
 std::vector<RegisterAccess> BoardWindows::Writes() const {
   std::vector<RegisterAccess> writes;
-  for (const RegisterAccess& access : accesses_) {
+  for (const RegisterAccess& access : accesses_.entries()) {
     if (access.write) writes.push_back(access);
   }
   return writes;

@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "recent_records.h"
 #include "virtual_clock.h"
 
 namespace vyn::sim {
@@ -57,6 +58,14 @@ class BoardObserver {
   virtual void OnBoardLine(BoardLine line, bool high) = 0;
 };
 
+// Watches the board for a trace: every register write and line change.
+class BoardProbe {
+ public:
+  virtual ~BoardProbe() = default;
+  virtual void OnRegisterWrite(const RegisterAccess& write) = 0;
+  virtual void OnBoardLine(BoardLine line, bool high, uint64_t time_ns) = 0;
+};
+
 class BoardWindows {
  public:
   explicit BoardWindows(VirtualClock& clock) : clock_(clock) {}
@@ -71,6 +80,8 @@ class BoardWindows {
   void FailMapping(uint64_t base, bool fail = true);
   bool MappingFails(uint64_t base) const { return failing_.count(base) != 0; }
   void SetObserver(BoardObserver* observer) { observer_ = observer; }
+  // Not owned; nullptr: none.
+  void SetProbe(BoardProbe* probe) { probe_ = probe; }
 
   bool LineHigh(BoardLine line) const;
   // The window's memory, for tests (nullptr when never mapped).
@@ -78,7 +89,9 @@ class BoardWindows {
   uint32_t Register32(uint64_t base, uint32_t offset);
   uint16_t Register16(uint64_t base, uint32_t offset);
 
-  const std::vector<RegisterAccess>& accesses() const { return accesses_; }
+  // At least this many recent accesses are kept (0: all).
+  void SetRecordLimit(size_t limit) { accesses_.set_limit(limit); }
+  const std::vector<RegisterAccess>& accesses() const { return accesses_.entries(); }
   // Only the writes, in order.
   std::vector<RegisterAccess> Writes() const;
   uint32_t map_calls(uint64_t base) const;
@@ -101,12 +114,14 @@ class BoardWindows {
   void StoreRegister(Window& window, uint32_t offset, uint32_t value, uint8_t width);
   void ApplyGpioWrite(Window& window, uint32_t offset, uint32_t value);
   void NotifyLineChanges();
+  void RecordWrite(const RegisterAccess& write);
 
   VirtualClock& clock_;
   std::map<uint64_t, Window> windows_;
   std::set<uint64_t> failing_;
-  std::vector<RegisterAccess> accesses_;
+  RecentRecords<RegisterAccess> accesses_;
   BoardObserver* observer_ = nullptr;
+  BoardProbe* probe_ = nullptr;
   bool line_state_[4] = {false, false, false, false};
 };
 

@@ -20,7 +20,7 @@ bool ControlDriver::IoControl(platform::Handle device, uint64_t now_ns, uint32_t
   if (input != nullptr && !request.input_words.empty()) {
     std::memcpy(request.input_words.data(), input, request.input_words.size() * 4);
   }
-  requests_.push_back(std::move(request));
+  requests_.Add(std::move(request));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "recent_records.h"
 
 namespace vyn::sim {
 
@@ -30,7 +31,9 @@ class ControlDriver {
                  uint32_t input_bytes);
   bool Close(platform::Handle device);
 
-  const std::vector<ControlRequest>& requests() const { return requests_; }
+  // At least this many recent requests are kept (0: all).
+  void SetRecordLimit(size_t limit) { requests_.set_limit(limit); }
+  const std::vector<ControlRequest>& requests() const { return requests_.entries(); }
   uint32_t opens() const { return opens_; }
   size_t open_handles() const { return open_.size(); }
 
@@ -39,7 +42,7 @@ class ControlDriver {
   std::vector<platform::Handle> open_;
   platform::Handle next_handle_ = 0x3000;
   uint32_t opens_ = 0;
-  std::vector<ControlRequest> requests_;
+  RecentRecords<ControlRequest> requests_;
 };
 
 }  // namespace vyn::sim

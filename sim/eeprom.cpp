@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "sim/simulator_scope.h"
+
 namespace vyn::sim {
 
 namespace {
@@ -17,6 +19,7 @@ constexpr size_t kReadRecordLimit = 10000;
 std::atomic<SimEeprom*> g_loaded_eeprom{nullptr};
 
 int32_t E2pRead(uint32_t offset, uint32_t reserved, uint8_t* buffer, uint32_t count) {
+  SimulatorScope scope;
   SimEeprom* eeprom = g_loaded_eeprom.load();
   return eeprom != nullptr ? eeprom->Read(offset, reserved, buffer, count) : kEepromNotAvailable;
 }

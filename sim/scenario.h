@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "sim/eeprom.h"
 #include "sim/engine/engine_scenario.h"
+#include "sim/recent_records.h"
 
 namespace vyn::sim {
 
@@ -26,6 +27,14 @@ struct Scenario {
   // event log outlives the process and `vynhw log --windows FOLDER` reads it.
   // Empty: plain memory, gone with the terminal.
   std::string memory_folder;
+  // How many entries each of the devices' records (wire bytes, register
+  // accesses, debugger lines, engine packets, ...) keeps at least; 0 keeps
+  // everything, as tests that inspect a whole run want. Bounded by default,
+  // so that a caller that runs for days does not grow.
+  size_t record_limit = kRecentRecords;
+  // When set, a line trace of the whole run is written to this file
+  // (vcd_trace.h).
+  std::string trace_file;
   // The scan engine at the far end of "COM3:".
   engine::EngineScenario engine;
   // The EEPROM access library and its contents.

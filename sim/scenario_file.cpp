@@ -102,6 +102,8 @@ Scenario ScenarioFromSettings(const platform::Settings& settings,
   Scenario scenario;
   const std::optional<std::string> file = settings.Get(kScenarioSettingsKey);
   if (file && !file->empty()) LoadScenarioFile(settings.ResolvePath(*file), &scenario, errors);
+  const std::optional<std::string> trace = settings.Get(kTraceSettingsKey);
+  if (trace && !trace->empty()) scenario.trace_file = settings.ResolvePath(*trace);
   return scenario;
 }
 

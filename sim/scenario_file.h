@@ -25,6 +25,10 @@ namespace vyn::sim {
 // The settings key that names a scenario file.
 inline constexpr const char* kScenarioSettingsKey = "sim.scenario";
 
+// The settings key that names a trace file (Scenario::trace_file); it wins
+// over the scenario's own.
+inline constexpr const char* kTraceSettingsKey = "sim.trace";
+
 // Applies the text to `scenario`. Errors read "line N: ...". True when there
 // were none.
 bool ParseScenario(std::string_view text, Scenario* scenario, std::vector<std::string>* errors);
@@ -32,7 +36,8 @@ bool ParseScenario(std::string_view text, Scenario* scenario, std::vector<std::s
 bool LoadScenarioFile(const std::string& path, Scenario* scenario,
                       std::vector<std::string>* errors);
 // The scenario the settings name with "sim.scenario" (a relative path is
-// taken relative to the settings file), or the default scenario.
+// taken relative to the settings file), or the default scenario; with the
+// trace file "sim.trace" names, if any.
 Scenario ScenarioFromSettings(const platform::Settings& settings, std::vector<std::string>* errors);
 
 }  // namespace vyn::sim

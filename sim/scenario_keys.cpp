@@ -31,6 +31,14 @@ constexpr Key kKeys[] = {
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseBool(v, &s.echo_debug, e);
      }},
+    {"terminal", "record_limit",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseInteger(v, &s.record_limit, e);
+     }},
+    {"terminal", "trace_file",
+     [](std::string_view v, Scenario& s, std::string* e) {
+       return ParseText(v, &s.trace_file, e);
+     }},
     {"terminal", "memory_folder",
      [](std::string_view v, Scenario& s, std::string* e) {
        return ParseText(v, &s.memory_folder, e);
@@ -181,13 +189,11 @@ constexpr Key kKeys[] = {
        return ParseAnswer(v, &s.engine.faults.transfer_answer, e);
      }},
     {"engine.faults", "nak_blocks",
-     [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseOccurrence(v, &s.engine.faults.nak_blocks, e);
-     }},
+     [](std::string_view v, Scenario& s,
+        std::string* e) { return ParseOccurrence(v, &s.engine.faults.nak_blocks, e); }},
     {"engine.faults", "eot_unanswered",
-     [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseBool(v, &s.engine.faults.eot_unanswered, e);
-     }},
+     [](std::string_view v, Scenario& s,
+        std::string* e) { return ParseBool(v, &s.engine.faults.eot_unanswered, e); }},
 
     // Each [barcode] section adds one barcode; its keys fill the last one.
     {"barcode", "code_type",

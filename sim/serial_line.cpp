@@ -22,6 +22,7 @@ void SerialLine::AttachPeer(SerialPeer* peer) {
 
 bool SerialLine::Open() {
   if (open_) return false;
+  Settle();
   open_ = true;
   receive_.clear();
   SetRts(true);
@@ -30,39 +31,108 @@ bool SerialLine::Open() {
 
 void SerialLine::Close() {
   if (!open_) return;
+  Settle();
   SetRts(false);
   open_ = false;
   receive_.clear();
 }
 
+void SerialLine::SetRecordLimit(size_t limit) {
+  wire_.set_limit(limit);
+  changes_.set_limit(limit);
+}
+
+void SerialLine::ChangeModemLine(ModemLine line, bool on) {
+  changes_.Add({clock_.now_ns(), line, on});
+  if (probe_ != nullptr) probe_->OnModemLine(line, on, clock_.now_ns());
+}
+
 void SerialLine::SetRts(bool on) {
   if (rts_ == on) return;
   rts_ = on;
-  changes_.push_back({clock_.now_ns(), ModemLine::kRts, on});
+  ChangeModemLine(ModemLine::kRts, on);
   if (peer_ != nullptr) peer_->OnRts(on);
 }
 
 void SerialLine::PeerSetCts(bool on) {
   if (cts_ == on) return;
   cts_ = on;
-  changes_.push_back({clock_.now_ns(), ModemLine::kCts, on});
+  ChangeModemLine(ModemLine::kCts, on);
 }
 
 uint64_t SerialLine::Transmit(Direction direction, uint8_t value, uint32_t baud, uint64_t free_ns) {
   const uint64_t start = std::max(clock_.now_ns(), free_ns);
   const uint64_t end = start + ByteTimeNs(baud);
-  const size_t index = wire_.size();
-  wire_.push_back({start, end, direction, value, baud, false});
-  clock_.Schedule(end, [this, index] { Arrive(index); });
+  const uint64_t record = wire_.added();
+  wire_.Add({start, end, direction, value, baud, false});
+  Lane& lane = LaneOf(direction);
+  lane.in_flight.push_back({end, clock_.Reserve(), record, baud, value});
+  if (lane.in_flight.size() == 1) {
+    clock_.ScheduleReserved(end, lane.in_flight.front().sequence, {Lane::OnArrival, &lane});
+  }
+  if (probe_ != nullptr) probe_->OnWireByte(direction, value, baud, start);
   return end;
 }
 
-void SerialLine::Arrive(size_t wire_index) {
-  WireByte& byte = wire_[wire_index];
-  if (byte.direction == Direction::kHostToPeer) {
-    --port_in_flight_;
+void SerialLine::Lane::OnArrival(void* context) {
+  auto* lane = static_cast<Lane*>(context);
+  lane->line->Arrive(*lane);
+}
+
+void SerialLine::Arrive(Lane& lane) {
+  if (lane.direction == Direction::kPeerToHost) {
+    Settle();
+    // The rest of the run is settled at its end, unless the port looks first.
+    if (!lane.in_flight.empty()) {
+      const InFlight& last = lane.in_flight.back();
+      clock_.ScheduleReserved(last.end_ns, last.sequence, {Lane::OnArrival, &lane});
+    }
+    return;
+  }
+  const InFlight byte = lane.in_flight.front();
+  lane.in_flight.pop_front();
+  if (!lane.in_flight.empty()) {
+    const InFlight& next = lane.in_flight.front();
+    clock_.ScheduleReserved(next.end_ns, next.sequence, {Lane::OnArrival, &lane});
+  }
+  Deliver(byte, lane.direction);
+}
+
+void SerialLine::Settle() {
+  RingQueue<InFlight>& in_flight = to_host_.in_flight;
+  while (!in_flight.empty() && in_flight.front().end_ns <= clock_.now_ns()) {
+    const InFlight byte = in_flight.front();
+    in_flight.pop_front();
+    Deliver(byte, Direction::kPeerToHost);
+  }
+}
+
+uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_interval,
+                              uint64_t interval_ns, bool after_first_byte) const {
+  const RingQueue<InFlight>& in_flight = to_host_.in_flight;
+  uint64_t previous = last_arrival_ns_;
+  uint32_t coming = 0;
+  for (size_t i = 0; i < in_flight.size(); ++i) {
+    const InFlight& byte = in_flight[i];
+    if (byte.baud != settings_.baud_rate) continue;  // lost, not an arrival
+    uint64_t limit = deadline;
+    if (has_interval && (after_first_byte || coming > 0)) {
+      limit = std::min(limit, previous + interval_ns);
+    }
+    if (byte.end_ns > limit) return limit;
+    previous = byte.end_ns;
+    if (++coming == wanted) return byte.end_ns;
+  }
+  return coming > 0 ? previous : deadline;
+}
+
+void SerialLine::Deliver(const InFlight& byte, Direction direction) {
+  auto mark_delivered = [&] {
+    if (WireByte* record = wire_.Find(byte.record)) record->delivered = true;
+  };
+  if (direction == Direction::kHostToPeer) {
     if (peer_ != nullptr && peer_baud_ == byte.baud) {
-      byte.delivered = true;
+      mark_delivered();
       peer_->OnByte(byte.value);
     }
     return;
@@ -72,8 +142,9 @@ void SerialLine::Arrive(size_t wire_index) {
     ++dropped_on_overflow_;
     return;
   }
-  byte.delivered = true;
-  receive_.push_back({byte.value, byte.end_ns});
+  mark_delivered();
+  receive_.push_back(byte.value);
+  last_arrival_ns_ = byte.end_ns;
 }
 
 uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
@@ -81,7 +152,7 @@ uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
   uint32_t got = 0;
   auto take_available = [&] {
     while (got < count && !receive_.empty()) {
-      buffer[got++] = receive_.front().value;
+      buffer[got++] = receive_.front();
       receive_.pop_front();
     }
   };
@@ -90,6 +161,7 @@ uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
   if (t.read_interval_ms == kNoWaitInterval && t.read_total_multiplier_ms == 0 &&
       t.read_total_constant_ms == 0) {
     clock_.RunDue();
+    Settle();
     take_available();
     return got;
   }
@@ -100,17 +172,27 @@ uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
   const uint64_t total_deadline = total_ms == 0 ? kForever : start + total_ms * kNsPerMs;
   const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
 
+  const uint64_t interval_ns = has_interval ? t.read_interval_ms * kNsPerMs : 0;
   clock_.RunDue();
   while (true) {
+    Settle();
     take_available();
     if (got == count || !open_) return got;
     uint64_t deadline = total_deadline;
     if (has_interval && got > 0) {
       // The interval counts from the later of the read's start and the last
       // byte's arrival.
-      deadline = std::min(deadline, clock_.now_ns() + t.read_interval_ms * kNsPerMs);
+      deadline = std::min(deadline, std::max(start, last_arrival_ns_) + interval_ns);
     }
-    if (!clock_.AdvanceUntil(deadline, [this] { return !receive_.empty() || !open_; })) {
+    if (deadline != kForever && clock_.now_ns() >= deadline) return got;
+    const uint64_t look = NextLook(count - got, deadline, has_interval, interval_ns, got > 0);
+    const bool arrived = clock_.AdvanceUntil(look, [this] {
+      Settle();
+      return !receive_.empty() || !open_;
+    });
+    if (!arrived && look == deadline) {
+      Settle();
+      take_available();
       return got;
     }
   }
@@ -123,11 +205,8 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
   const uint64_t deadline = total_ms == 0 ? kForever : clock_.now_ns() + total_ms * kNsPerMs;
   uint32_t written = 0;
   for (; written < count; ++written) {
-    if (port_in_flight_ >= kTransmitBufferBytes &&
-        !clock_.AdvanceUntil(deadline, [this] { return port_in_flight_ < kTransmitBufferBytes; })) {
-      break;
-    }
-    ++port_in_flight_;
+    auto room = [this] { return to_peer_.in_flight.size() < kTransmitBufferBytes; };
+    if (!room() && !clock_.AdvanceUntil(deadline, room)) break;
     port_free_ns_ =
         Transmit(Direction::kHostToPeer, bytes[written], settings_.baud_rate, port_free_ns_);
   }
@@ -142,7 +221,7 @@ void SerialLine::PeerSend(const uint8_t* bytes, size_t count) {
 
 std::vector<uint8_t> SerialLine::Sent(Direction direction) const {
   std::vector<uint8_t> values;
-  for (const WireByte& byte : wire_) {
+  for (const WireByte& byte : wire_.entries()) {
     if (byte.direction == direction) values.push_back(byte.value);
   }
   return values;

@@ -19,15 +19,22 @@
 // - No output flow control: CTS gates nothing by itself, the driver's own
 //   handshake does.
 //
-// Everything that crosses the line is recorded with its time, for tests.
+// What crosses the line is recorded with its time, for tests (the recent
+// part, or all of it when the record limit is 0), and told as it happens to
+// a probe, for traces. Bytes in flight wait in one queue per direction, so a
+// byte costs no allocation. Bytes to the peer arrive one event each, as the
+// peer acts on every byte; bytes to the port arrive in runs: they are moved
+// to the receive buffer, each as at its own arrival time, whenever the port
+// is used, and at the end of each run.
 // Not thread-safe on its own: the terminal holds its lock around every use.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/platform.h"
+#include "recent_records.h"
+#include "ring_queue.h"
 #include "virtual_clock.h"
 
 namespace vyn::sim {
@@ -63,12 +70,24 @@ class SerialPeer {
   virtual void OnDetached() {}
 };
 
+// Watches the line as a logic analyser would.
+class LineProbe {
+ public:
+  virtual ~LineProbe() = default;
+  // A byte was handed to the line: it occupies it from `start_ns` (now or
+  // later, behind the bytes before it) for one byte-time at `baud`.
+  virtual void OnWireByte(Direction direction, uint8_t value, uint32_t baud, uint64_t start_ns) = 0;
+  virtual void OnModemLine(ModemLine line, bool on, uint64_t time_ns) = 0;
+};
+
 class SerialLine {
  public:
   static constexpr uint32_t kTransmitBufferBytes = 4096;
   static constexpr uint32_t kReceiveBufferBytes = 4096;
 
   explicit SerialLine(VirtualClock& clock) : clock_(clock) {}
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
 
   // Time one byte (10 bits) occupies the line at `baud`.
   static uint64_t ByteTimeNs(uint32_t baud);
@@ -78,10 +97,16 @@ class SerialLine {
   void Close();
   bool is_open() const { return open_; }
   const platform::SerialSettings& settings() const { return settings_; }
-  void SetSettings(const platform::SerialSettings& settings) { settings_ = settings; }
+  void SetSettings(const platform::SerialSettings& settings) {
+    Settle();
+    settings_ = settings;
+  }
   const platform::SerialTimeouts& timeouts() const { return timeouts_; }
   void SetTimeouts(const platform::SerialTimeouts& timeouts) { timeouts_ = timeouts; }
-  void PurgeReceive() { receive_.clear(); }
+  void PurgeReceive() {
+    Settle();
+    receive_.clear();
+  }
   void SetRts(bool on);
   bool rts() const { return rts_; }
   bool cts() const { return cts_; }
@@ -89,7 +114,10 @@ class SerialLine {
   uint32_t Read(uint8_t* buffer, uint32_t count);
   // Returns the count handed to the transmit buffer (fewer on a time-out).
   uint32_t Write(const uint8_t* bytes, uint32_t count);
-  size_t receive_pending() const { return receive_.size(); }
+  size_t receive_pending() {
+    Settle();
+    return receive_.size();
+  }
 
   // ---- The peer end ----
   // Gives the line to `peer` (not owned; nullptr frees it). The peer that had
@@ -112,15 +140,47 @@ class SerialLine {
   uint64_t port_transmit_free_ns() const { return port_free_ns_; }
 
   // ---- Record ----
-  const std::vector<WireByte>& wire() const { return wire_; }
-  const std::vector<LineChange>& line_changes() const { return changes_; }
+  // How many entries each record keeps at least (0: all).
+  void SetRecordLimit(size_t limit);
+  const std::vector<WireByte>& wire() const { return wire_.entries(); }
+  const std::vector<LineChange>& line_changes() const { return changes_.entries(); }
   // The values sent in one direction, delivered or not, in order.
   std::vector<uint8_t> Sent(Direction direction) const;
   uint32_t dropped_on_overflow() const { return dropped_on_overflow_; }
 
+  // Not owned; nullptr: none.
+  void SetProbe(LineProbe* probe) { probe_ = probe; }
+
  private:
+  struct InFlight {
+    uint64_t end_ns;
+    uint64_t sequence;  // its place among the clock's events
+    uint64_t record;    // its number in the wire record
+    uint32_t baud;
+    uint8_t value;
+  };
+  // One direction's bytes on their way, oldest first.
+  struct Lane {
+    RingQueue<InFlight> in_flight;
+    static void OnArrival(void* context);
+    SerialLine* line;
+    Direction direction;
+  };
+
   uint64_t Transmit(Direction direction, uint8_t value, uint32_t baud, uint64_t free_ns);
-  void Arrive(size_t wire_index);
+  void Arrive(Lane& lane);
+  // Delivers the bytes to the port whose stop bit has ended by now.
+  void Settle();
+  // When a read that still wants `wanted` bytes should look again: when the
+  // one that completes it arrives, when the gap before a byte outlasts the
+  // interval, or at the last byte on its way.
+  uint64_t NextLook(uint32_t wanted, uint64_t deadline, bool has_interval, uint64_t interval_ns,
+                    bool after_first_byte) const;
+  void Deliver(const InFlight& byte, Direction direction);
+  void ChangeModemLine(ModemLine line, bool on);
+  Lane& LaneOf(Direction direction) {
+    return direction == Direction::kHostToPeer ? to_peer_ : to_host_;
+  }
 
   VirtualClock& clock_;
   SerialPeer* peer_ = nullptr;
@@ -134,17 +194,16 @@ class SerialLine {
 
   uint64_t port_free_ns_ = 0;
   uint64_t peer_free_ns_ = 0;
-  uint32_t port_in_flight_ = 0;
+  Lane to_peer_{{}, this, Direction::kHostToPeer};
+  Lane to_host_{{}, this, Direction::kPeerToHost};
 
-  struct Received {
-    uint8_t value;
-    uint64_t arrival_ns;
-  };
-  std::deque<Received> receive_;
+  RingQueue<uint8_t> receive_;
+  uint64_t last_arrival_ns_ = 0;  // of the last byte put in the receive buffer
   uint32_t dropped_on_overflow_ = 0;
 
-  std::vector<WireByte> wire_;
-  std::vector<LineChange> changes_;
+  RecentRecords<WireByte> wire_;
+  RecentRecords<LineChange> changes_;
+  LineProbe* probe_ = nullptr;
 };
 
 }  // namespace vyn::sim

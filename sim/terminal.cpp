@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "platform/std_threads.h"
 #include "sim/scenario_file.h"
+#include "sim/simulator_scope.h"
 
 namespace vyn::sim {
 
@@ -36,8 +37,11 @@ bool Fail(uint32_t error) {
 // A held lock that wakes WaitUntil when the call is over.
 class Terminal::Call {
  public:
-  explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {}
+  explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {
+    if (t_.trace_ != nullptr) t_.TraceEventRecords();
+  }
   ~Call() {
+    if (t_.trace_ != nullptr) t_.TraceEngineMode();
     lock_.unlock();
     t_.NotifyChanged();
   }
@@ -46,6 +50,7 @@ class Terminal::Call {
 
  private:
   Terminal& t_;
+  SimulatorScope scope_;
   std::unique_lock<std::recursive_mutex> lock_;
 };
 
@@ -358,6 +363,17 @@ class DevicesAdapter final : public platform::Devices {
 
 }  // namespace
 
+namespace {
+
+// The engine keeps its records as the terminal does.
+engine::EngineScenario EngineScenarioOf(const Scenario& scenario) {
+  engine::EngineScenario engine = scenario.engine;
+  engine.record_limit = scenario.record_limit;
+  return engine;
+}
+
+}  // namespace
+
 struct Terminal::Adapters {
   explicit Adapters(Terminal& t)
       : clock(t),
@@ -386,8 +402,13 @@ Terminal::Terminal(const Scenario& scenario)
       line_(clock_),
       board_(clock_),
       eeprom_(scenario.eeprom),
-      engine_port_(std::make_unique<EnginePort>(clock_, line_, board_, scenario.engine)),
+      debug_lines_(scenario.record_limit),
+      engine_port_(std::make_unique<EnginePort>(clock_, line_, board_, EngineScenarioOf(scenario))),
       adapters_(std::make_unique<Adapters>(*this)) {
+  line_.SetRecordLimit(scenario.record_limit);
+  board_.SetRecordLimit(scenario.record_limit);
+  control_.SetRecordLimit(scenario.record_limit);
+  windows_.SetRecordLimit(scenario.record_limit);
   control_.SetPresent(scenario.control_driver_present);
   Adapters& a = *adapters_;
   backend_.clock = &a.clock;
@@ -400,9 +421,82 @@ Terminal::Terminal(const Scenario& scenario)
   backend_.libraries = &a.libraries;
   backend_.io = &a.io;
   backend_.devices = &a.devices;
+  if (!scenario.trace_file.empty()) {
+    std::string error;
+    if (!StartTrace(scenario.trace_file, &error))
+      std::fprintf(stderr, "vynhw: trace %s\n", error.c_str());
+  }
+}
+
+namespace {
+
+// The event ring as the driver lays it out in the event log window.
+constexpr uint32_t kEventRingOffset = 0x4000;
+constexpr uint32_t kEventRecordWords = 8;
+constexpr uint32_t kLastEventSlot = 255;
+
+const uint32_t* EventSlot(const uint8_t* window, uint32_t slot) {
+  return reinterpret_cast<const uint32_t*>(window + kEventRingOffset +
+                                           slot * kEventRecordWords * sizeof(uint32_t));
+}
+
+}  // namespace
+
+bool Terminal::StartTrace(const std::string& path, std::string* error) {
+  auto lock = Lock();
+  StopTrace();
+  trace_ = VcdTrace::Create(path, error);
+  if (trace_ == nullptr) return false;
+  const uint64_t now = clock_.now_ns();
+  for (const auto& [line, signal] : {std::pair{BoardLine::kEnginePower, TraceSignal::kEnginePower},
+                                     std::pair{BoardLine::kEngineLineA, TraceSignal::kEngineLineA},
+                                     std::pair{BoardLine::kEngineLineB, TraceSignal::kEngineLineB},
+                                     std::pair{BoardLine::kTrigger, TraceSignal::kTrigger}}) {
+    trace_->SetLevel(signal, board_.LineHigh(line), now);
+  }
+  trace_->SetLevel(TraceSignal::kRts, line_.rts(), now);
+  trace_->SetLevel(TraceSignal::kCts, line_.cts(), now);
+  trace_->SetLevel(TraceSignal::kTxd, true, now);
+  trace_->SetLevel(TraceSignal::kRxd, true, now);
+  TraceEngineMode();
+  const uint8_t* events = board_.Memory(kEventLogRamBase);
+  traced_event_slot_ = events == nullptr ? 0 : EventSlot(events, 0)[0];
+  line_.SetProbe(trace_.get());
+  board_.SetProbe(trace_.get());
+  clock_.SetAfterEvent({[](void* t) { static_cast<Terminal*>(t)->TraceEngineMode(); }, this});
+  return true;
+}
+
+void Terminal::TraceEventRecords() {
+  const uint8_t* window = board_.Memory(kEventLogRamBase);
+  if (window == nullptr) return;
+  const uint32_t last = EventSlot(window, 0)[0];
+  if (last == 0 || last > kLastEventSlot) return;
+  while (traced_event_slot_ != last) {
+    traced_event_slot_ = traced_event_slot_ >= kLastEventSlot ? 1 : traced_event_slot_ + 1;
+    uint32_t words[kEventRecordWords];
+    std::memcpy(words, EventSlot(window, traced_event_slot_), sizeof words);
+    trace_->OnEventRecord(words, clock_.now_ns());
+  }
+}
+
+void Terminal::StopTrace() {
+  auto lock = Lock();
+  if (trace_ == nullptr) return;
+  TraceEventRecords();
+  line_.SetProbe(nullptr);
+  board_.SetProbe(nullptr);
+  clock_.SetAfterEvent({nullptr, nullptr});
+  trace_.reset();
+}
+
+void Terminal::TraceEngineMode() {
+  if (trace_ != nullptr)
+    trace_->SetText(TraceSignal::kEngineMode, engine().ModeName(), clock_.now_ns());
 }
 
 Terminal::~Terminal() {
+  StopTrace();
   if (platform::Installed() == &backend_) platform::Install(nullptr);
 }
 
@@ -410,7 +504,8 @@ Terminal::Call Terminal::BeginCall() { return Call(*this); }
 
 void Terminal::RecordDebugLine(const char* text) {
   auto call = BeginCall();
-  debug_lines_.emplace_back(text);
+  debug_lines_.Add(text);
+  if (trace_ != nullptr) trace_->SetText(TraceSignal::kDebug, text, clock_.now_ns());
   if (scenario_.echo_debug) std::fputs(text, stderr);
 }
 
@@ -423,7 +518,7 @@ uint64_t Terminal::now_ns() const {
 
 std::vector<std::string> Terminal::debug_lines() const {
   auto lock = Lock();
-  return debug_lines_;
+  return debug_lines_.entries();
 }
 
 void Terminal::ClearDebugLines() {
@@ -431,12 +526,19 @@ void Terminal::ClearDebugLines() {
   debug_lines_.clear();
 }
 
-void Terminal::NotifyChanged() { changed_.notify_all(); }
+// A waiter counts itself before it takes the lock to look at its condition,
+// so a call that ends unseen by it finds it counted.
+void Terminal::NotifyChanged() {
+  if (waiters_.load() > 0) changed_.notify_all();
+}
 
 bool Terminal::WaitUntil(const std::function<bool()>& condition,
                          std::chrono::milliseconds timeout) {
+  ++waiters_;
   std::unique_lock<std::recursive_mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, condition);
+  const bool met = changed_.wait_for(lock, timeout, condition);
+  --waiters_;
+  return met;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 // the accessors; when workers may be running they take Lock() first.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "serial_line.h"
 #include "sim_files.h"
 #include "sim_registry.h"
+#include "vcd_trace.h"
 #include "virtual_clock.h"
 #include "window_system.h"
 
@@ -69,6 +71,13 @@ class Terminal {
   void DetachEngine() { engine_port_->Detach(); }
   void AttachEngine() { engine_port_->Attach(); }
 
+  // Writes a line trace of what happens from now on to `path` (replacing a
+  // trace already running); false with `error` set when it cannot.
+  bool StartTrace(const std::string& path, std::string* error);
+  // Ends the trace, writing out what is pending.
+  void StopTrace();
+  bool tracing() const { return trace_ != nullptr; }
+
   uint64_t now_ns() const;
   // Every line the driver printed on the debugger output, in order.
   std::vector<std::string> debug_lines() const;
@@ -91,10 +100,17 @@ class Terminal {
 
  private:
   struct Adapters;
+  // The engine's mode, for the trace, after each event and call.
+  void TraceEngineMode();
+  // The event records the driver wrote since the last look, for the trace:
+  // the driver writes them between platform calls, so the time of the next
+  // call is theirs.
+  void TraceEventRecords();
 
   Scenario scenario_;
   mutable std::recursive_mutex mutex_;
   std::condition_variable_any changed_;
+  std::atomic<int> waiters_{0};  // threads in WaitUntil
   VirtualClock clock_;
   SerialLine line_;
   BoardWindows board_;
@@ -103,10 +119,12 @@ class Terminal {
   ControlDriver control_;
   WindowSystem windows_;
   SimEeprom eeprom_;
-  std::vector<std::string> debug_lines_;
+  RecentRecords<std::string> debug_lines_;
   // After the devices it is wired to, so that it goes first.
   std::unique_ptr<EnginePort> engine_port_;
   std::unique_ptr<Adapters> adapters_;
+  std::unique_ptr<VcdTrace> trace_;
+  uint32_t traced_event_slot_ = 0;
   platform::Backend backend_;
 };
 

@@ -3,13 +3,19 @@
 // so on until the wait is over. Events run in (time, sequence) order, so a
 // run is repeatable for the same calls.
 //
+// Events sit in a binary heap in one vector and their actions in a pool of
+// slots that are reused, so a steady run schedules without allocating. The
+// serial line's byte arrivals use Reserve and ScheduleReserved: a byte takes
+// its place in the order when it is handed to the line, but its event is
+// queued only when the byte before it has arrived.
+//
 // Not thread-safe on its own: the terminal holds its lock around every use.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <utility>
+#include <vector>
 
 namespace vyn::sim {
 
@@ -21,6 +27,11 @@ inline constexpr uint64_t kForever = UINT64_MAX;
 class VirtualClock {
  public:
   using Action = std::function<void()>;
+  // An action without storage of its own: a function and what it works on.
+  struct Callback {
+    void (*run)(void* context);
+    void* context;
+  };
 
   explicit VirtualClock(uint64_t start_ns = 0) : now_ns_(start_ns) {}
 
@@ -34,6 +45,11 @@ class VirtualClock {
   }
   void Cancel(uint64_t id);
 
+  // A place in the order of events at equal times, taken now, for an event
+  // queued later with ScheduleReserved.
+  uint64_t Reserve() { return next_sequence_++; }
+  void ScheduleReserved(uint64_t at_ns, uint64_t sequence, Callback callback);
+
   // Runs every event due up to `to_ns`, then sets the time to `to_ns`.
   void AdvanceTo(uint64_t to_ns);
   void AdvanceBy(uint64_t delay_ns) { AdvanceTo(now_ns_ + delay_ns); }
@@ -42,20 +58,51 @@ class VirtualClock {
   // `deadline_ns`; the time is then the deadline, or the time of the event
   // after which `done` held. With kForever and nothing left to run, returns
   // false without moving time: such a wait would never end.
-  bool AdvanceUntil(uint64_t deadline_ns, const std::function<bool()>& done);
+  template <typename Done>
+  bool AdvanceUntil(uint64_t deadline_ns, const Done& done) {
+    if (done()) return true;
+    while (RunNextDue(deadline_ns)) {
+      if (done()) return true;
+    }
+    if (deadline_ns == kForever) return false;
+    if (deadline_ns > now_ns_) now_ns_ = deadline_ns;
+    return done();
+  }
 
   // Runs the events due now, without moving time.
   void RunDue() { AdvanceTo(now_ns_); }
 
   bool idle() const { return events_.empty(); }
 
+  // Called after every event that runs (nullptr: nobody), for a trace that
+  // follows state the events change.
+  void SetAfterEvent(Callback callback) { after_event_ = callback; }
+
  private:
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  struct Event {
+    uint64_t at_ns;
+    uint64_t sequence;
+    Callback callback;
+    uint32_t slot;  // of the pooled action, or kNoSlot
+  };
+  static bool Later(const Event& a, const Event& b) {
+    return a.at_ns != b.at_ns ? a.at_ns > b.at_ns : a.sequence > b.sequence;
+  }
+  static void RunSlot(void* context);
+
+  void Push(const Event& event);
   bool RunNextDue(uint64_t limit_ns);
 
   uint64_t now_ns_;
   uint64_t next_sequence_ = 1;
-  // Keyed by (time, sequence): equal times run in scheduling order.
-  std::map<std::pair<uint64_t, uint64_t>, Action> events_;
+  // A min-heap on (time, sequence): equal times run in scheduling order.
+  std::vector<Event> events_;
+  std::vector<Action> actions_;
+  std::vector<uint32_t> free_slots_;
+  // The slot whose action is running, for RunSlot.
+  uint32_t running_slot_ = kNoSlot;
+  Callback after_event_{nullptr, nullptr};
 };
 
 }  // namespace vyn::sim

@@ -14,7 +14,7 @@ uint32_t WindowSystem::RegisterWindowMessage(const std::string& name) {
 }
 
 void WindowSystem::Post(const PostedMessage& message) {
-  posted_.push_back(message);
+  posted_.Add(message);
   // A copy, so that a listener may add or remove listeners.
   const std::map<int, Listener> listeners = listeners_;
   for (const auto& [id, listener] : listeners) listener(message);
@@ -27,7 +27,7 @@ int WindowSystem::AddListener(Listener listener) {
 }
 
 int32_t WindowSystem::ShowMessageBox(const MessageBoxShown& box) {
-  boxes_.push_back(box);
+  boxes_.Add(box);
   return platform::kDialogOk;
 }
 

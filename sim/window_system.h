@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "recent_records.h"
+
 namespace vyn::sim {
 
 struct PostedMessage {
@@ -40,8 +42,13 @@ class WindowSystem {
   int AddListener(Listener listener);
   void RemoveListener(int id) { listeners_.erase(id); }
 
-  const std::vector<PostedMessage>& posted() const { return posted_; }
-  const std::vector<MessageBoxShown>& message_boxes() const { return boxes_; }
+  // How many entries each record keeps at least (0: all).
+  void SetRecordLimit(size_t limit) {
+    posted_.set_limit(limit);
+    boxes_.set_limit(limit);
+  }
+  const std::vector<PostedMessage>& posted() const { return posted_.entries(); }
+  const std::vector<MessageBoxShown>& message_boxes() const { return boxes_.entries(); }
   uint32_t registrations() const { return registrations_; }
   // The id a name was registered under, 0 when never registered.
   uint32_t MessageId(const std::string& name) const;
@@ -50,8 +57,8 @@ class WindowSystem {
   static constexpr uint32_t kFirstRegisteredMessage = 0xC000;
   std::map<std::string, uint32_t> registered_;
   uint32_t registrations_ = 0;
-  std::vector<PostedMessage> posted_;
-  std::vector<MessageBoxShown> boxes_;
+  RecentRecords<PostedMessage> posted_;
+  RecentRecords<MessageBoxShown> boxes_;
   std::map<int, Listener> listeners_;
   int next_listener_id_ = 1;
 };

@@ -116,19 +116,25 @@ bool ReadAsSet(const HeldParameters& held, uint8_t* code_type, std::string* data
   return true;
 }
 
-std::vector<uint8_t> DecodePacket(uint8_t code_type, const std::string& data,
-                                  const std::array<uint8_t, kBarcodeTailBytes>& tail) {
+// Into `whole`, whose room is reused.
+void DecodePacket(uint8_t code_type, const std::string& data,
+                  const std::array<uint8_t, kBarcodeTailBytes>& tail, std::vector<uint8_t>* whole) {
   const size_t count = std::min(data.size(), kLongestBarcodeData);
+  const size_t length = kEmptyDecodeLength + count;
   // Sized up front: growing it by inserts draws a spurious array-bounds
   // warning from some optimising builds.
-  std::vector<uint8_t> packet(kEmptyDecodeLength + count);  // source and status 0
-  packet[0] = static_cast<uint8_t>(packet.size());
+  whole->reserve(length + kFrameChecksumBytes);
+  whole->assign(length, 0);  // source and status 0
+  std::vector<uint8_t>& packet = *whole;
+  packet[0] = static_cast<uint8_t>(length);
   packet[1] = kOpDecodeData;
   packet[kCodeTypeAt] = code_type;
   std::copy_n(data.begin(), count, packet.begin() + kDataAt);
   std::copy(tail.begin(), tail.end(),
             packet.begin() + static_cast<std::ptrdiff_t>(kDataAt + count));
-  return Frame(packet);
+  const uint16_t checksum = FrameChecksum(packet.data(), length);
+  packet.push_back(static_cast<uint8_t>(checksum >> 8));
+  packet.push_back(static_cast<uint8_t>(checksum));
 }
 
 // Engine-wide faults in the order they win over each other.
@@ -169,15 +175,27 @@ DecodeFault DecodeMode::FaultFor(const EngineScenario& scenario, const Barcode* 
   return barcode != nullptr ? barcode->fault : DecodeFault::kNone;
 }
 
-std::vector<uint8_t> DecodeMode::Read(const EngineScenario& scenario, const HeldParameters& held,
-                                      uint64_t now_ns) {
+const std::vector<uint8_t>& DecodeMode::Read(const EngineScenario& scenario,
+                                             const HeldParameters& held, uint64_t now_ns) {
   ++read_count_;
-  DecodeRead read{now_ns, -1, ReadOutcome::kSent, DecodeFault::kNone, {}};
+  awaiting_record_ = reads_.added();
+  // A recycled record: every field is set here, its buffer reused.
+  DecodeRead& read = reads_.AddSlot();
+  read.time_ns = now_ns;
+  read.outcome = ReadOutcome::kSent;
+  read.sent.clear();
+  read.host_ack = false;
+  read.host_ack_ns = 0;
   const Barcode* barcode = NextBarcode(scenario, &read.barcode);
   read.fault = FaultFor(scenario, barcode);
 
   uint8_t code_type = barcode != nullptr ? barcode->code_type : 0;
-  std::string data = barcode != nullptr ? barcode->data : std::string();
+  std::string& data = data_;
+  if (barcode != nullptr) {
+    data.assign(barcode->data);
+  } else {
+    data.clear();
+  }
   if (read.fault == DecodeFault::kInvalidInterrupt) {
     read.outcome = ReadOutcome::kInvalidInterrupt;
     read.sent =
@@ -189,7 +207,7 @@ std::vector<uint8_t> DecodeMode::Read(const EngineScenario& scenario, const Held
   } else if (scenario.honour_enables && !ReadAsSet(held, &code_type, &data)) {
     read.outcome = ReadOutcome::kDisabled;
   } else {
-    read.sent = DecodePacket(code_type, data, barcode->tail);
+    DecodePacket(code_type, data, barcode->tail, &read.sent);
     if (read.fault == DecodeFault::kBadChecksum) {
       read.sent.back() = static_cast<uint8_t>(read.sent.back() + 1);
     } else if (read.fault == DecodeFault::kTruncated) {
@@ -200,10 +218,7 @@ std::vector<uint8_t> DecodeMode::Read(const EngineScenario& scenario, const Held
   // The invalid-interrupt packet wants no acknowledgement.
   awaiting_ack_ = read.outcome == ReadOutcome::kSent;
   withhold_cts_ = awaiting_ack_ && read.fault == DecodeFault::kNoAckCts;
-  awaiting_recorded_ = reads_.size() < kReadRecordLimit;
-  std::vector<uint8_t> sent = read.sent;
-  if (awaiting_recorded_) reads_.push_back(std::move(read));
-  return sent;
+  return read.sent;
 }
 
 void DecodeMode::TakeHostAck(uint64_t now_ns) {
@@ -212,9 +227,9 @@ void DecodeMode::TakeHostAck(uint64_t now_ns) {
     ++unexpected_host_acks_;
     return;
   }
-  if (awaiting_recorded_) {
-    reads_.back().host_ack = true;
-    reads_.back().host_ack_ns = now_ns;
+  if (DecodeRead* read = reads_.Find(awaiting_record_)) {
+    read->host_ack = true;
+    read->host_ack_ns = now_ns;
   }
   awaiting_ack_ = false;
   withhold_cts_ = false;
@@ -240,12 +255,17 @@ void ScanEngine::StartScan() {
 void ScanEngine::EndScan() { CancelTimer(std::exchange(scan_timer_, 0)); }
 
 void ScanEngine::FinishScan() {
-  std::vector<uint8_t> packet = decode_.Read(scenario_, held_, wire_.NowNs());
+  const std::vector<uint8_t>& packet = decode_.Read(scenario_, held_, wire_.NowNs());
   UpdateCts();
   if (packet.empty()) return;
-  // Behind any reply still waiting to leave.
+  // Behind any reply still waiting to leave; the timers run in the order
+  // the packets were queued.
+  decode_packets_.push_back(packet);
   const uint64_t now = wire_.NowNs();
-  After(std::max(now, next_reply_ns_) - now, [this, packet = std::move(packet)] { Put(packet); });
+  After(std::max(now, next_reply_ns_) - now, [this] {
+    Put(decode_packets_.front());
+    decode_packets_.pop_front();
+  });
 }
 
 void ScanEngine::OnHostAck(const std::vector<uint8_t>&) {

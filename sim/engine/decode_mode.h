@@ -36,10 +36,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine_parameters.h"
 #include "engine_scenario.h"
+#include "sim/recent_records.h"
 
 namespace vyn::engine {
 
@@ -66,13 +68,15 @@ struct DecodeRead {
 
 class DecodeMode {
  public:
-  // The reads keep at most this many records; the counts go on counting.
-  static constexpr size_t kReadRecordLimit = 100000;
+  // The reads keep the `record_limit` recent records (0: all); the counts
+  // go on counting.
+  explicit DecodeMode(size_t record_limit) : reads_(record_limit) {}
 
   // Ends one scan: takes the next barcode, applies the held parameters and
   // the faults, records the read and returns what to send (empty: nothing).
-  std::vector<uint8_t> Read(const EngineScenario& scenario, const HeldParameters& held,
-                            uint64_t now_ns);
+  // The bytes stay valid until the next read.
+  const std::vector<uint8_t>& Read(const EngineScenario& scenario, const HeldParameters& held,
+                                   uint64_t now_ns);
   // An acknowledgement arrived.
   void TakeHostAck(uint64_t now_ns);
   // Whether CTS stays down: a read waits for its acknowledgement under the
@@ -83,7 +87,7 @@ class DecodeMode {
   // Engine-wide faults count reads from now.
   void ResetFaultCounts() { reads_since_faults_ = 0; }
 
-  const std::vector<DecodeRead>& reads() const { return reads_; }
+  const std::vector<DecodeRead>& reads() const { return reads_.entries(); }
   uint32_t read_count() const { return read_count_; }
   uint32_t host_acks() const { return host_acks_; }
   uint32_t unexpected_host_acks() const { return unexpected_host_acks_; }
@@ -97,10 +101,12 @@ class DecodeMode {
   uint32_t read_count_ = 0;
   bool awaiting_ack_ = false;
   bool withhold_cts_ = false;
-  bool awaiting_recorded_ = false;  // the awaiting read is the last record
+  // The awaiting read's number in the record.
+  uint64_t awaiting_record_ = 0;
   uint32_t host_acks_ = 0;
   uint32_t unexpected_host_acks_ = 0;
-  std::vector<DecodeRead> reads_;
+  sim::RecentRecords<DecodeRead> reads_;
+  std::string data_;  // the barcode being read, as sent
 };
 
 }  // namespace vyn::engine

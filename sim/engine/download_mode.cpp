@@ -96,19 +96,36 @@ bool DownloadMode::PowerOff() {
   return std::exchange(image_pending_, false);
 }
 
-std::optional<std::string> DownloadMode::RevisionInImage(const std::vector<uint8_t>& image) {
-  const auto* marker_end = kRevisionMarker + sizeof kRevisionMarker - 1;
-  auto at = std::search(image.begin(), image.end(), kRevisionMarker, marker_end);
-  if (at == image.end()) return std::nullopt;
-  std::string text;
-  for (; at != image.end() && text.size() < kLongestImageRevision; ++at) {
-    if (std::find(std::begin(kRevisionEnds), std::end(kRevisionEnds), *at) !=
-        std::end(kRevisionEnds)) {
-      break;
+// The marker's letters differ from each other, so a mismatch can only
+// restart the match at its first letter.
+void DownloadMode::RevisionScan::Take(uint8_t value) {
+  constexpr size_t kMarkerLength = sizeof kRevisionMarker - 1;
+  if (ended) return;
+  if (found) {
+    const bool end = std::find(std::begin(kRevisionEnds), std::end(kRevisionEnds), value) !=
+                     std::end(kRevisionEnds);
+    if (end || text.size() == kLongestImageRevision) {
+      ended = true;
+    } else {
+      text.push_back(static_cast<char>(value));
     }
-    text.push_back(static_cast<char>(*at));
+    return;
   }
-  return text;
+  if (value == static_cast<uint8_t>(kRevisionMarker[matched])) {
+    if (++matched == kMarkerLength) {
+      found = true;
+      text = kRevisionMarker;
+    }
+  } else {
+    matched = value == static_cast<uint8_t>(kRevisionMarker[0]) ? 1 : 0;
+  }
+}
+
+std::optional<std::string> DownloadMode::RevisionInImage(const std::vector<uint8_t>& image) {
+  RevisionScan scan;
+  for (const uint8_t value : image) scan.Take(value);
+  if (!scan.found) return std::nullopt;
+  return scan.text;
 }
 
 // ---- Escape commands ----
@@ -169,6 +186,8 @@ std::optional<DownloadMode::Step> DownloadMode::OnTransfer() {
   phase_ = DownloadPhase::kReceiving;
   expected_block_ = kFirstBlockNumber;
   receiving_.clear();
+  receiving_bytes_ = 0;
+  scan_ = {};
   return Answer(kNakByte);
 }
 
@@ -204,9 +223,15 @@ bool DownloadMode::AcceptBlock(const std::vector<uint8_t>& block) {
                       DataSum(block) == block[kChecksumAt];
   if (refused || !intact) return false;
   // A block sent again after its ACK was lost: acknowledged, not kept twice.
-  if (!receiving_.empty() && number == static_cast<uint8_t>(expected_block_ - 1)) return true;
+  if (receiving_bytes_ != 0 && number == static_cast<uint8_t>(expected_block_ - 1)) return true;
   if (number != expected_block_) return false;
-  receiving_.insert(receiving_.end(), block.begin() + kDataAt, block.begin() + kChecksumAt);
+  const auto data = block.begin() + kDataAt;
+  const auto data_end = block.begin() + kChecksumAt;
+  if (kept_image_bytes_ == 0 || receiving_.size() < kept_image_bytes_) {
+    receiving_.insert(receiving_.end(), data, data_end);
+  }
+  receiving_bytes_ += static_cast<uint64_t>(data_end - data);
+  for (auto at = data; at != data_end; ++at) scan_.Take(*at);
   ++expected_block_;
   return true;
 }
@@ -218,6 +243,9 @@ DownloadMode::Step DownloadMode::OnEndOfTransmission() {
   if (phase_ == DownloadPhase::kReceiving) {
     image_ = std::move(receiving_);
     receiving_.clear();
+    image_bytes_ = std::exchange(receiving_bytes_, 0);
+    image_revision_ = scan_.found ? std::optional<std::string>(scan_.text) : std::nullopt;
+    scan_ = {};
     ++images_;
     image_pending_ = true;
     phase_ = DownloadPhase::kReceived;

@@ -79,8 +79,16 @@ struct ReceivedBlock {
   bool accepted;               // answered ACK
 };
 
+// When its records are bounded, the engine keeps only the beginning of an
+// image, so that a download of any size costs it no more than this; the
+// revision is found in the whole image all the same.
+inline constexpr size_t kKeptImageBytes = 64 * 1024;
+
 class DownloadMode {
  public:
+  // Keeps at most `kept_image_bytes` of an image (0: all of it).
+  explicit DownloadMode(size_t kept_image_bytes = 0) : kept_image_bytes_(kept_image_bytes) {}
+
   // What the engine does about one byte.
   struct Step {
     // Held bytes that turned out to start a packet, for the packet framing,
@@ -108,8 +116,12 @@ class DownloadMode {
 
   // ---- Control face ----
   DownloadPhase phase() const { return phase_; }
-  // The last complete image, a whole number of blocks; empty before any.
+  // The last complete image, a whole number of blocks (its kept beginning
+  // only, when the engine keeps a bounded part); empty before any.
   const std::vector<uint8_t>& image() const { return image_; }
+  // Its whole size, and the revision text it carries (see above), if any.
+  uint64_t image_bytes() const { return image_bytes_; }
+  const std::optional<std::string>& image_revision() const { return image_revision_; }
   uint32_t images() const { return images_; }
   const std::vector<ReceivedEscape>& escapes() const { return escapes_; }
   const std::vector<ReceivedBlock>& blocks() const { return blocks_; }
@@ -151,8 +163,22 @@ class DownloadMode {
   uint64_t last_byte_ns_ = 0;
 
   uint8_t expected_block_ = 1;
+  // Finds the revision text in an image as its bytes come.
+  struct RevisionScan {
+    size_t matched = 0;  // of the marker
+    bool found = false;
+    bool ended = false;
+    std::string text;
+    void Take(uint8_t value);
+  };
+
+  const size_t kept_image_bytes_;
   std::vector<uint8_t> receiving_;
+  uint64_t receiving_bytes_ = 0;
+  RevisionScan scan_;
   std::vector<uint8_t> image_;
+  uint64_t image_bytes_ = 0;
+  std::optional<std::string> image_revision_;
   bool image_pending_ = false;  // complete, not yet in effect
   uint32_t images_ = 0;
   uint32_t blocks_since_faults_ = 0;

@@ -16,15 +16,21 @@ auto Find(const Map& map, uint8_t key) -> std::optional<typename Map::mapped_typ
 std::vector<HeldParameters::Setting> HeldParameters::ParseNormal(const uint8_t* data,
                                                                  size_t count) {
   std::vector<Setting> settings;
+  ParseNormal(data, count, &settings);
+  return settings;
+}
+
+void HeldParameters::ParseNormal(const uint8_t* data, size_t count,
+                                 std::vector<Setting>* settings) {
+  settings->clear();
   size_t i = 0;
   while (i < count) {
     const bool extended = data[i] == kExtendedPrefix;
     const size_t number_at = extended ? i + 1 : i;
     if (number_at + 1 >= count) break;
-    settings.push_back({extended, data[number_at], data[number_at + 1]});
+    settings->push_back({extended, data[number_at], data[number_at + 1]});
     i = number_at + 2;
   }
-  return settings;
 }
 
 void HeldParameters::Hold(const Setting& setting) {

@@ -26,6 +26,8 @@ class HeldParameters {
   // Splits the data of a normal-form send (the bytes after byte 4) into
   // settings; a trailing number without its value is ignored.
   static std::vector<Setting> ParseNormal(const uint8_t* data, size_t count);
+  // The same into `settings`, whose room is reused.
+  static void ParseNormal(const uint8_t* data, size_t count, std::vector<Setting>* settings);
 
   void Hold(const Setting& setting);
   void HoldSpecial(uint8_t sub_command, std::vector<uint8_t> arguments);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "service_scenario.h"
+#include "sim/recent_records.h"
 
 namespace vyn::engine {
 
@@ -158,6 +159,9 @@ struct EngineScenario {
   bool repeat_barcodes = false;
 
   EngineFaults faults;
+
+  // How many entries each of its records keeps at least (0: all of them).
+  size_t record_limit = sim::kRecentRecords;
 };
 
 }  // namespace vyn::engine

@@ -142,17 +142,26 @@ void ScanEngine::SetFaults(const EngineFaults& faults) {
   UpdateServiceModes();
 }
 
+const char* ScanEngine::ModeName() const {
+  static constexpr const char* kDownloadPhases[] = {"idle", "prepared", "ready", "receiving",
+                                                    "received"};
+  if (!powered_) return "off";
+  if (download_.phase() != DownloadPhase::kNormal) {
+    return kDownloadPhases[static_cast<size_t>(download_.phase())];
+  }
+  if (scan_test_.active()) return "scan_test";
+  if (calibration_.active()) return "calibration";
+  return trigger_pulled_ ? "scanning" : "idle";
+}
+
 EngineCounts ScanEngine::counts() const {
   EngineCounts counts = counts_;
   counts.abandoned = assembler_.abandoned();
+  counts.unrecorded = received_.dropped() + replies_.dropped();
   return counts;
 }
 
-uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const {
-  return static_cast<uint32_t>(std::count_if(
-      received_.begin(), received_.end(),
-      [opcode](const ReceivedPacket& p) { return p.checksum_ok && p.bytes[kOpcodeAt] == opcode; }));
-}
+uint32_t ScanEngine::ReceivedWithOpcode(uint8_t opcode) const { return good_by_opcode_[opcode]; }
 
 // ---- Download mode ----
 
@@ -174,8 +183,8 @@ void ScanEngine::PerformDownloadStep(const DownloadMode::Step& step) {
 }
 
 void ScanEngine::AdoptImageRevision() {
-  if (std::optional<std::string> text = DownloadMode::RevisionInImage(download_.image())) {
-    scenario_.revision = std::move(*text);
+  if (const std::optional<std::string>& text = download_.image_revision()) {
+    scenario_.revision = *text;
   }
 }
 
@@ -183,14 +192,20 @@ void ScanEngine::AdoptImageRevision() {
 
 void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
   const bool ok = ChecksumMatches(whole);
-  Record(received_, {wire_.NowNs(), baud_, whole, ok});
+  ReceivedPacket& record = received_.AddSlot();
+  record.time_ns = wire_.NowNs();
+  record.baud = baud_;
+  record.bytes.assign(whole.begin(), whole.end());
+  record.checksum_ok = ok;
+  if (ok) ++good_by_opcode_[whole[kOpcodeAt]];
   ++counts_.packets;
   if (!ok) {
     ++counts_.bad_checksums;
     return;
   }
   if (scenario_.faults.silent) return;
-  HandlePacket(std::vector<uint8_t>(whole.begin(), whole.end() - kFrameChecksumBytes));
+  handled_.assign(whole.begin(), whole.end() - kFrameChecksumBytes);
+  HandlePacket(handled_);
 }
 
 void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
@@ -230,8 +245,8 @@ void ScanEngine::OnParameterSend(const std::vector<uint8_t>& packet) {
 
 void ScanEngine::OnNormalParameters(const std::vector<uint8_t>& packet) {
   const size_t count = packet.size() > kParametersAt ? packet.size() - kParametersAt : 0;
-  for (const HeldParameters::Setting& setting :
-       HeldParameters::ParseNormal(packet.data() + kParametersAt, count)) {
+  HeldParameters::ParseNormal(packet.data() + kParametersAt, count, &settings_);
+  for (const HeldParameters::Setting& setting : settings_) {
     held_.Hold(setting);
     if (!setting.extended && setting.number == kSpeedParameter) {
       if (const uint32_t baud = BaudForSpeedValue(setting.value)) speed_after_reply_ = baud;
@@ -290,15 +305,6 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
   return text;
 }
 
-template <typename Entry>
-void ScanEngine::Record(std::vector<Entry>& record, Entry entry) {
-  if (record.size() < kRecordLimit) {
-    record.push_back(std::move(entry));
-  } else {
-    ++counts_.unrecorded;
-  }
-}
-
 void ScanEngine::UpdateServiceModes() {
   const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
   scan_test_.Update(held_, scanning);
@@ -307,29 +313,43 @@ void ScanEngine::UpdateServiceModes() {
 
 // ---- Replies ----
 
-void ScanEngine::Acknowledge(uint64_t extra_delay_ns) {
-  Reply(std::vector<uint8_t>(std::begin(kAck), std::end(kAck)), extra_delay_ns);
-}
+void ScanEngine::Acknowledge(uint64_t extra_delay_ns) { Reply(kAck, sizeof kAck, extra_delay_ns); }
 
 void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns) {
-  std::vector<uint8_t> whole = Frame(packet);
+  Reply(packet.data(), packet.size(), extra_delay_ns);
+}
+
+// The reply waits framed in a queue whose slots keep their room; its timer
+// sends the oldest, as replies leave in the order they were queued.
+void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay_ns) {
+  reply_frame_.whole.assign(packet, packet + count);
+  const uint16_t checksum = FrameChecksum(packet, count);
+  reply_frame_.whole.push_back(static_cast<uint8_t>(checksum >> 8));
+  reply_frame_.whole.push_back(static_cast<uint8_t>(checksum));
   if (scenario_.faults.bad_reply_checksum.Hits(++replies_since_faults_)) {
-    whole.back() = static_cast<uint8_t>(whole.back() + 1);
+    reply_frame_.whole.back() = static_cast<uint8_t>(reply_frame_.whole.back() + 1);
   }
   const uint64_t now = wire_.NowNs();
   const uint64_t send_at =
       std::max(now + scenario_.reply_latency_ns + extra_delay_ns, next_reply_ns_);
   next_reply_ns_ = send_at;
-  const uint32_t baud_after = std::exchange(speed_after_reply_, 0);
-  After(send_at - now, [this, whole = std::move(whole), baud_after] {
-    Transmit(whole);
+  reply_frame_.baud_after = std::exchange(speed_after_reply_, 0);
+  pending_replies_.push_back(reply_frame_);
+  After(send_at - now, [this] {
+    const PendingReply& reply = pending_replies_.front();
+    Transmit(reply.whole);
+    const uint32_t baud_after = reply.baud_after;
+    pending_replies_.pop_front();
     if (baud_after != 0) ChangeSpeedWhenSent(baud_after);
   });
 }
 
 void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
   Put(whole);
-  Record(replies_, {wire_.NowNs(), baud_, whole});
+  SentReply& record = replies_.AddSlot();
+  record.time_ns = wire_.NowNs();
+  record.baud = baud_;
+  record.bytes.assign(whole.begin(), whole.end());
   ++counts_.replies;
 }
 
@@ -374,25 +394,47 @@ void ScanEngine::UpdateCts() {
 
 // ---- Timers ----
 
+// The wire holds only the token; the action waits in the engine's own list,
+// whose room is kept, so a timer costs the wire no allocation.
 uint64_t ScanEngine::After(uint64_t delay_ns, std::function<void()> action) {
   const uint64_t token = next_token_++;
-  timers_[token] = wire_.Schedule(delay_ns, [this, token, action = std::move(action)] {
-    timers_.erase(token);
-    action();
-  });
+  const EngineWire::TimerId id = wire_.Schedule(delay_ns, [this, token] { RunTimer(token); });
+  timers_.push_back({token, id, std::move(action)});
   return token;
 }
 
+std::vector<ScanEngine::Timer>::iterator ScanEngine::FindTimer(uint64_t token) {
+  return std::find_if(timers_.begin(), timers_.end(),
+                      [token](const Timer& timer) { return timer.token == token; });
+}
+
+void ScanEngine::RemoveTimer(std::vector<Timer>::iterator timer) {
+  if (timer != timers_.end() - 1) *timer = std::move(timers_.back());
+  timers_.pop_back();
+}
+
+void ScanEngine::RunTimer(uint64_t token) {
+  auto timer = FindTimer(token);
+  if (timer == timers_.end()) return;
+  std::function<void()> action = std::move(timer->action);
+  RemoveTimer(timer);
+  action();
+}
+
 void ScanEngine::CancelTimer(uint64_t token) {
-  auto it = timers_.find(token);
-  if (it == timers_.end()) return;
-  wire_.Cancel(it->second);
-  timers_.erase(it);
+  auto timer = FindTimer(token);
+  if (timer == timers_.end()) return;
+  wire_.Cancel(timer->id);
+  RemoveTimer(timer);
 }
 
 void ScanEngine::CancelTimers() {
-  for (const auto& [token, id] : timers_) wire_.Cancel(id);
+  for (const Timer& timer : timers_) wire_.Cancel(timer.id);
   timers_.clear();
+  // Their timers are gone: the packets would otherwise go out in place of
+  // later ones.
+  decode_packets_.clear();
+  pending_replies_.clear();
 }
 
 }  // namespace vyn::engine

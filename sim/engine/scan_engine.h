@@ -31,9 +31,9 @@
 // Single-threaded: the owner calls it from one thread, or under one lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +48,7 @@
 #include "engine_scenario.h"
 #include "engine_wire.h"
 #include "scan_test_mode.h"
+#include "sim/ring_queue.h"
 
 namespace vyn::engine {
 
@@ -78,10 +79,6 @@ struct SentReply {
   std::vector<uint8_t> bytes;  // checksum included
 };
 
-// The records keep at most this many entries each, so that an engine that
-// runs for days stays bounded; the counts go on counting.
-inline constexpr size_t kRecordLimit = 100000;
-
 struct EngineCounts {
   uint32_t power_ons = 0;
   uint32_t packets = 0;        // whole packets received, good or bad
@@ -90,7 +87,7 @@ struct EngineCounts {
   uint32_t stray_bytes = 0;    // bytes that could not start a packet
   uint32_t replies = 0;
   uint32_t trigger_pulls = 0;  // pulls while powered
-  uint32_t unrecorded = 0;     // packets and replies beyond kRecordLimit
+  uint64_t unrecorded = 0;     // packets and replies let go by the records
 };
 
 class ScanEngine : private ModeHost {
@@ -133,8 +130,9 @@ class ScanEngine : private ModeHost {
   const CalibrationMode& calibration() const { return calibration_; }
 
   // Every whole packet received, good or bad, and every reply, in order.
-  const std::vector<ReceivedPacket>& received() const { return received_; }
-  const std::vector<SentReply>& replies() const { return replies_; }
+  // The recent ones only, unless the scenario's record limit is 0.
+  const std::vector<ReceivedPacket>& received() const { return received_.entries(); }
+  const std::vector<SentReply>& replies() const { return replies_.entries(); }
   EngineCounts counts() const;
   // Packets with a good checksum and this opcode.
   uint32_t ReceivedWithOpcode(uint8_t opcode) const;
@@ -143,6 +141,11 @@ class ScanEngine : private ModeHost {
   const DecodeMode& decode_mode() const { return decode_; }
   // Download mode: its phase, the image it received, what it was sent.
   const DownloadMode& download() const { return download_; }
+  // What the engine is doing, in a word for traces: "off", "idle",
+  // "scanning", "scan_test", "calibration", or the download phase
+  // ("prepared", "ready", "receiving", "received").
+  const char* ModeName() const;
+
   // The revision the engine reports now (a downloaded image may change it).
   const std::string& revision() const { return scenario_.revision; }
 
@@ -182,14 +185,13 @@ class ScanEngine : private ModeHost {
   void Acknowledge(uint64_t extra_delay_ns = 0);
   // Queues a reply (without checksum) behind the ones before it.
   void Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns = 0);
+  void Reply(const uint8_t* packet, size_t count, uint64_t extra_delay_ns = 0);
   void Transmit(const std::vector<uint8_t>& whole);
   // Hands bytes to the wire and notes when they will have left.
   void Put(const std::vector<uint8_t>& bytes);
   void ChangeSpeedWhenSent(uint32_t baud);
   void ChangeSpeed(uint32_t baud);
   void UpdateCts();
-  template <typename Entry>
-  void Record(std::vector<Entry>& record, Entry entry);
 
   // Tells the service modes what changed: held parameters, trigger, power.
   void UpdateServiceModes();
@@ -200,7 +202,15 @@ class ScanEngine : private ModeHost {
   void StopModeTimer(uint64_t token) override { CancelTimer(token); }
   void SendOwnPacket(const std::vector<uint8_t>& packet) override { Reply(packet); }
 
+  struct Timer {
+    uint64_t token;
+    EngineWire::TimerId id;
+    std::function<void()> action;
+  };
   uint64_t After(uint64_t delay_ns, std::function<void()> action);
+  std::vector<Timer>::iterator FindTimer(uint64_t token);
+  void RemoveTimer(std::vector<Timer>::iterator timer);
+  void RunTimer(uint64_t token);
   void CancelTimer(uint64_t token);
   void CancelTimers();
 
@@ -214,9 +224,21 @@ class ScanEngine : private ModeHost {
   uint32_t baud_ = kEngineBaud9600;
 
   PacketAssembler assembler_;
-  DownloadMode download_;
+  // The packet being handled, without its checksum, and its settings.
+  std::vector<uint8_t> handled_;
+  std::vector<HeldParameters::Setting> settings_;
+  // Decode packets waiting for the replies before them to leave, oldest first.
+  sim::RingQueue<std::vector<uint8_t>> decode_packets_;
+  // Replies waiting for their time, oldest first, and the one being framed.
+  struct PendingReply {
+    std::vector<uint8_t> whole;  // checksum included
+    uint32_t baud_after = 0;     // the speed to take once it has left
+  };
+  sim::RingQueue<PendingReply> pending_replies_;
+  PendingReply reply_frame_;
+  DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
   HeldParameters held_;
-  DecodeMode decode_;
+  DecodeMode decode_{scenario_.record_limit};
   uint64_t scan_timer_ = 0;
   // A speed change that waits for the reply of the packet being handled.
   uint32_t speed_after_reply_ = 0;
@@ -229,12 +251,13 @@ class ScanEngine : private ModeHost {
   uint32_t parameter_sends_since_faults_ = 0;
   uint32_t packets_since_faults_ = 0;
 
-  std::vector<ReceivedPacket> received_;
-  std::vector<SentReply> replies_;
+  sim::RecentRecords<ReceivedPacket> received_{scenario_.record_limit};
+  sim::RecentRecords<SentReply> replies_{scenario_.record_limit};
   EngineCounts counts_;
+  std::array<uint32_t, 256> good_by_opcode_{};
 
   uint64_t next_token_ = 1;
-  std::map<uint64_t, EngineWire::TimerId> timers_;  // token -> wire id
+  std::vector<Timer> timers_;  // pending, in no order
 
   // After the scenario they read from.
   ScanTestMode scan_test_{*this, scenario_.scan_test};

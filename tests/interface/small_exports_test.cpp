@@ -5,6 +5,7 @@
 
 #include "VynHw.h"
 #include "interface/driver_state.h"
+#include "support/do_nothing_exports.h"
 #include "support/sim_test.h"
 
 namespace vyn::test {
@@ -156,28 +157,7 @@ TEST_F(SmallExportsTest, LaserOnDiscardsReceivedBytesAndLaserOffDoesNothing) {
 extern "C" int vynhw_c_call_do_nothing_exports(int32_t* out);
 
 TEST_F(SmallExportsTest, DoNothingExportsReturnZeroWhateverTheyArePassed) {
-  using NoArguments = int32_t (*)();
-  const NoArguments stubs[] = {
-      LSCHwLaserResumeOn,     LSCHwLaserResumeOff,
-      LSCHwGetGainControl,    LSCHwGetGainControlStatus,
-      LSCHwSetScanTestMode,   LSCHwGetScanTestMode,
-      LSCHwGetLastDecodeInfo, LSCHwPowerUpModule,
-      LSCHwPowerDownModule,   LSCHwResetModule,
-      LSCHwFWDownloadDriver,  LSCHwGetBarData,
-      LSCHwGetIntFact,        LSCHwSetBlink,
-      LSCHwGetBlink,          LSCHwGetTimingCount,
-      LSCHwGetPulseCount,     LSCHwGetMarginCheck,
-      LSCHwSetMarginCheck,    LSCHwSetNoiseCancel,
-      LSCHwGetNoiseCancel,    LSCHwSetBarRecControl,
-      LSCHwGetBarRecControl,  LSCHwGetBarRecInfo,
-      LSCHwSetGainControl,    LSCHwGetSignalStatus,
-      LCUHwSetFilter,         LCUHwGetFilter,
-      LSCHwGetScanTestData,   LSCHwClearScanTestData,
-      LSCHwGetDecLogArea,     LSCHwGetShutterSpeed,
-      LSCHwSetShutterSpeed,   LSCHwGetIllumination,
-      LSCHwSetIllumination,   LSCHwIndicator,
-      LSCHwDeviceMutex,
-  };
+  const auto& stubs = kDoNothingExports;
   ASSERT_EQ(std::size(stubs), 37u);
   const DriverState before = g_state;
   for (NoArguments stub : stubs) EXPECT_EQ(stub(), 0);

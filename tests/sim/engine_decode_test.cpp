@@ -284,5 +284,32 @@ TEST_F(EngineDecodeTest, WithEnablesHonouredASymbologySwitchedOffIsNotDecoded) {
   }
 }
 
+TEST_F(EngineDecodeTest, ADecodePacketWaitingBehindAReplyIsForgottenAtPowerOff) {
+  EngineScenario scenario;
+  scenario.scan_time_ns = 10 * kNsPerMs;
+  scenario.reply_latency_ns = 60 * kNsPerMs;
+  scenario.barcodes = {{0x03, "111"}, {0x03, "222"}};
+  StartReading(scenario);
+  // A parameter send whose acknowledgement leaves 60 ms after it: the read
+  // that ends meanwhile waits behind it, and the power goes before either.
+  const Bytes parameters = Framed({0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11});
+  ASSERT_EQ(line().Write(parameters.data(), static_cast<uint32_t>(parameters.size())),
+            parameters.size());
+  terminal().clock().AdvanceBy(15 * kNsPerMs);
+  SetTriggerPulled(terminal(), true);
+  terminal().clock().AdvanceBy(20 * kNsPerMs);
+  ASSERT_EQ(reads().size(), 1u) << "the first read ended";
+  SetEnginePower(terminal(), false);
+  SetTriggerPulled(terminal(), false);
+  terminal().clock().AdvanceBy(100 * kNsPerMs);
+  EXPECT_TRUE(line().Sent(Direction::kPeerToHost).empty()) << "nothing left before power-off";
+
+  SetEnginePower(terminal(), true);
+  terminal().clock().AdvanceBy(200 * kNsPerMs);
+  const Bytes sent = Pull();
+  ASSERT_EQ(reads().size(), 2u);
+  EXPECT_EQ(sent, reads().back().sent) << "the second read's own packet";
+}
+
 }  // namespace
 }  // namespace vyn::test

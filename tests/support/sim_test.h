@@ -25,9 +25,11 @@ class SimTest : public ::testing::Test {
   }
 
   // Replaces the terminal with a new one for `scenario` and resets the driver.
-  sim::Terminal& StartTerminal(const sim::Scenario& scenario) {
+  // Its records keep the whole test unless the scenario bounds them itself.
+  sim::Terminal& StartTerminal(sim::Scenario scenario) {
     ResetDriverState();
     platform::Install(nullptr);
+    if (scenario.record_limit == sim::kRecentRecords) scenario.record_limit = 0;
     terminal_ = std::make_unique<sim::Terminal>(scenario);
     terminal_->Install();
     return *terminal_;

@@ -25,6 +25,7 @@ int ScanTestCommand(int argc, char** argv);
 int CalibrateCommand(int argc, char** argv);
 int EepromCommand(int argc, char** argv);
 int FlashCommand(int argc, char** argv);
+int TraceCommand(int argc, char** argv);
 
 // The exit statuses of every command.
 inline constexpr int kExitOk = 0;      // the command did its job

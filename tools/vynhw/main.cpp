@@ -22,6 +22,7 @@ constexpr Command kCommands[] = {
     {"eeprom", "read the EEPROM-held swing parameters and model flag", EepromCommand},
     {"flash", "replace the engine's firmware with an image and report the new revision",
      FlashCommand},
+    {"trace", "print a line trace (--trace FILE.vcd) as a timeline", TraceCommand},
 };
 
 constexpr int kSignalExitBase = 128;

@@ -77,6 +77,9 @@ std::vector<OptionSpec> SessionOptions() {
        "backend is also used when the settings say backend = host"},
       {"assume-cts", false, "on the host: count CTS as on (devices without modem lines)"},
       {"port-log", true, "FILE  write the bytes of every exchange to FILE, one line each"},
+      {"trace", true,
+       "FILE.vcd  on the simulated terminal: a line trace of the run, for\n"
+       "GTKWave, PulseView or 'vynhw trace' (docs/traces.md)"},
       {"verbose", false,
        "show the library's debugger output and a hex trace of every\n"
        "exchange on standard error"},
@@ -88,6 +91,10 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
   std::unique_ptr<Session> session(new Session);
   if (arguments.Value("scenario") && HostChosen(arguments)) {
     *error = "--scenario chooses the simulated terminal's engine; it has no meaning on the host\n";
+    return nullptr;
+  }
+  if (arguments.Value("trace") && HostChosen(arguments)) {
+    *error = "--trace needs the simulated terminal: the host's lines are not seen\n";
     return nullptr;
   }
   if (HostChosen(arguments)) {
@@ -123,6 +130,9 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
   for (const std::string& line : errors) *error += line + "\n";
   if (!ok) return nullptr;
   scenario.echo_debug = arguments.Flag("verbose");
+  if (const std::optional<std::string> trace = arguments.Value("trace")) {
+    scenario.trace_file = *trace;
+  }
   session->terminal_ = std::make_unique<sim::Terminal>(scenario);
   session->terminal_->registry().Load(platform::ProcessSettings());
   if (TraceAsked(arguments)) {

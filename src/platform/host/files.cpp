@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -15,14 +16,19 @@ namespace vyn::platform::host {
 
 namespace {
 constexpr mode_t kFileMode = 0644;
+constexpr size_t kMaxPathChars = 4096;
 }  // namespace
 
 struct HostFiles::OpenFile {
   explicit OpenFile(int descriptor) : fd(descriptor) {}
-  ~OpenFile() { ::close(fd); }
+  ~OpenFile() { Close(); }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  const int fd;
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fd;
 };
 
 HostFiles::HostFiles(const Settings& settings) : folder_(HostPath(settings, "files.folder", ".")) {}
@@ -41,15 +47,29 @@ std::string HostFiles::HostPathOf(const char* name) const {
   return path == folder_ ? "" : path;
 }
 
+bool HostFiles::ResolvedPath(const char* name, char* path, size_t size) {
+  std::lock_guard lock(resolved_mutex_);
+  if (resolved_name_ != name) {
+    resolved_name_ = name;
+    resolved_path_ = HostPathOf(name);
+    std::error_code ignored;
+    if (!resolved_path_.empty()) {
+      std::filesystem::create_directories(std::filesystem::path(resolved_path_).parent_path(),
+                                          ignored);
+    }
+  }
+  if (resolved_path_.empty() || resolved_path_.size() >= size) return false;
+  std::memcpy(path, resolved_path_.c_str(), resolved_path_.size() + 1);
+  return true;
+}
+
 Handle HostFiles::OpenAlways(const char* name) {
-  const std::string path = HostPathOf(name);
-  if (path.empty()) {
+  char path[kMaxPathChars];
+  if (!ResolvedPath(name, path, sizeof path)) {
     Fail(EINVAL);
     return kInvalidHandle;
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
   if (fd < 0) {
     FailFromErrno();
     return kInvalidHandle;
@@ -60,7 +80,17 @@ Handle HostFiles::OpenAlways(const char* name) {
     Fail(error);
     return kInvalidHandle;
   }
-  return files_.Add(std::make_shared<OpenFile>(fd));
+  std::shared_ptr<OpenFile> file;
+  {
+    std::lock_guard lock(resolved_mutex_);
+    file = std::move(spare_);
+  }
+  if (file != nullptr) {
+    file->fd = fd;
+  } else {
+    file = std::make_shared<OpenFile>(fd);
+  }
+  return files_.Add(std::move(file));
 }
 
 std::shared_ptr<HostFiles::OpenFile> HostFiles::Find(Handle file) {
@@ -91,6 +121,16 @@ bool HostFiles::Write(Handle file, const uint8_t* bytes, uint32_t count, uint32_
   return true;
 }
 
-bool HostFiles::Close(Handle file) { return files_.Remove(file) != nullptr || Fail(EBADF); }
+bool HostFiles::Close(Handle file) {
+  std::shared_ptr<OpenFile> open = files_.Remove(file);
+  if (open == nullptr) return Fail(EBADF);
+  open->Close();
+  // Kept for the next open unless another thread still holds it.
+  if (open.use_count() == 1) {
+    std::lock_guard lock(resolved_mutex_);
+    spare_ = std::move(open);
+  }
+  return true;
+}
 
 }  // namespace vyn::platform::host

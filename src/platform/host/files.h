@@ -6,6 +6,8 @@
 // another, fails with EBUSY as an unshared open does on the terminal.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/host/handle_table.h"
@@ -30,8 +32,18 @@ class HostFiles final : public Files {
   struct OpenFile;
   std::shared_ptr<OpenFile> Find(Handle file);
 
+  // Copies the path of `name` to `path`: resolved, and its folder made, only
+  // when it differs from the last one asked for, as the port log opens the
+  // same file for every line. False when it is not acceptable or too long.
+  bool ResolvedPath(const char* name, char* path, size_t size);
+
   const std::string folder_;
   HandleTable<OpenFile> files_{0x2000};
+  std::mutex resolved_mutex_;
+  std::string resolved_name_;
+  std::string resolved_path_;
+  // The record of the last file closed, for the next open.
+  std::shared_ptr<OpenFile> spare_;
 };
 
 }  // namespace vyn::platform::host

@@ -1,0 +1,81 @@
+// A terminal made as a caller gets it keeps only its recent records: a long
+// run does not grow, the counts go on counting, the newest entries are there,
+// and a large firmware image is not kept whole while its revision still
+// takes effect.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VynHw.h"
+#include "interface/driver_reset.h"
+#include "sim/terminal.h"
+#include "support/caller_read.h"
+
+namespace vyn::test {
+namespace {
+
+constexpr size_t kMostKept = 2 * sim::kRecentRecords;
+
+class BoundedRecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::Scenario scenario;  // the default limit, as a caller gets it
+    scenario.engine.barcodes.push_back({0x08, "4912345678904", {}, {}});
+    scenario.engine.repeat_barcodes = true;
+    terminal_ = std::make_unique<sim::Terminal>(scenario);
+    terminal_->Install();
+    ASSERT_EQ(LSCHwInit(), LscResultSuccess);
+    LscConfiguration configuration;
+    LSCHwGetDefaultSettings(&configuration);
+    ASSERT_EQ(LSCHwSetConfiguration(&configuration), LscResultSuccess);
+  }
+  void TearDown() override {
+    ResetDriverState();
+    platform::Install(nullptr);
+  }
+  std::unique_ptr<sim::Terminal> terminal_;
+};
+
+TEST_F(BoundedRecordsTest, ThousandsOfReadsKeepTheRecentRecordsAndCountThemAll) {
+  constexpr uint32_t kReads = 3000;
+  for (uint32_t i = 0; i < kReads; ++i) ASSERT_EQ(CallerRead(), LscResultSuccess) << i;
+
+  sim::Terminal& t = *terminal_;
+  const engine::ScanEngine& engine = t.engine();
+  EXPECT_LE(t.line().wire().size(), kMostKept);
+  EXPECT_LE(t.line().line_changes().size(), kMostKept);
+  EXPECT_LE(t.board().accesses().size(), kMostKept);
+  EXPECT_LE(engine.received().size(), kMostKept);
+  EXPECT_LE(engine.replies().size(), kMostKept);
+  EXPECT_LE(engine.decode_mode().reads().size(), kMostKept);
+  EXPECT_GE(engine.decode_mode().reads().size(), sim::kRecentRecords);
+
+  EXPECT_EQ(engine.decode_mode().read_count(), kReads) << "the counts go on";
+  EXPECT_GE(engine.counts().packets, kReads);
+  EXPECT_GT(engine.counts().unrecorded, 0u);
+  // The newest read is the last record, acknowledged by the host, and the
+  // line's last byte is that acknowledgement's.
+  const engine::DecodeRead& last = engine.decode_mode().reads().back();
+  EXPECT_TRUE(last.host_ack);
+  EXPECT_EQ(t.line().wire().back().end_ns, last.host_ack_ns);
+}
+
+TEST_F(BoundedRecordsTest, ALargeImageIsNotKeptWholeButItsRevisionTakesEffect) {
+  constexpr size_t kImageBytes = 256 * 1024;
+  std::vector<uint8_t> image(kImageBytes, 0xEE);
+  const char text[] = " Ver. TM12A01\r\n";
+  std::memcpy(image.data() + kImageBytes - 300, text, sizeof text - 1);
+  ASSERT_EQ(LSCHwFWDownloadFirmware(image.data(), static_cast<uint32_t>(image.size())),
+            LscResultSuccess);
+
+  const engine::DownloadMode& download = terminal_->engine().download();
+  EXPECT_EQ(download.image_bytes(), kImageBytes);
+  EXPECT_EQ(download.image().size(), engine::kKeptImageBytes);
+  EXPECT_TRUE(std::equal(download.image().begin(), download.image().end(), image.begin()));
+  EXPECT_EQ(terminal_->engine().revision(), "Ver. TM12A01");
+}
+
+}  // namespace
+}  // namespace vyn::test
