@@ -46,7 +46,8 @@ class RecentRecords {
   // The entry with this number (counted from the first ever added), if kept.
   T* Find(uint64_t number) {
     if (number < dropped_ || number - dropped_ >= entries_.size()) return nullptr;
-    return &entries_[number - dropped_];
+    // Below entries_.size() by now, so it fits size_t on a 32-bit build too.
+    return &entries_[static_cast<size_t>(number - dropped_)];
   }
   uint64_t added() const { return dropped_ + entries_.size(); }
   uint64_t dropped() const { return dropped_; }

@@ -1,5 +1,5 @@
-// A caller of libVynHw.so as a reader library would be one: it loads the
-// library with dlopen, finds the exports by name and calls them in the
+// A caller of libVynHw.so (VynHw.dll on Windows) as a reader library would be
+// one: it loads the library, finds the exports by name and calls them in the
 // documented order. The integration tests run it as a process of its own,
 // with the settings file (VYNHW_SETTINGS) choosing the backend.
 //
@@ -15,9 +15,6 @@
 // then what the step found: "revision TEXT", and per read "read N RESULT
 // SYMBOLOGY DATA" with the data in hexadecimal ("-" when none came).
 // Exit status 0 when every export could be found, whatever they returned.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +23,7 @@
 #include <thread>
 
 #include "VynHw.h"
+#include "caller_library.h"
 
 namespace {
 
@@ -56,7 +54,7 @@ struct Exports {
 
 template <typename F>
 bool Find(void* library, const char* name, F* function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
+  *function = reinterpret_cast<F>(FindExport(library, name));
   if (*function == nullptr) std::fprintf(stderr, "caller: no export %s\n", name);
   return *function != nullptr;
 }
@@ -158,13 +156,15 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--read-limit-ms") == 0) read_limit_ms = std::atol(argv[i + 1]);
     if (std::strcmp(argv[i], "--read-pause-ms") == 0) read_pause_ms = std::atol(argv[i + 1]);
   }
-  alarm(kWatchdogSeconds);
+  // A caller left behind by a dead test ends on its own.
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(kWatchdogSeconds));
+    std::fputs("caller: watchdog expired\n", stderr);
+    std::_Exit(124);
+  }).detach();
 
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "caller: %s\n", dlerror());
-    return 1;
-  }
+  void* library = OpenLibrary(argv[1]);
+  if (library == nullptr) return 1;
   Exports e{};
   if (!FindExports(library, &e)) return 1;
 
