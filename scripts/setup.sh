@@ -13,6 +13,9 @@ command -v clang++ >/dev/null || need+=(clang)
 # clang's sanitizer runtimes
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
+# libFuzzer's runtime and FuzzedDataProvider.h, for the fuzz targets
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+  need+=(libclang-rt-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 # decodes the simulated terminal's line traces in the trace tests
 command -v sigrok-cli >/dev/null || need+=(sigrok-cli)

@@ -17,3 +17,8 @@ void* OpenLibrary(const char* path) {
 void* FindExport(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
+
+// The soak's resource lines are read from Linux's /proc; not counted here.
+int OpenDescriptors() { return -1; }
+
+long ResidentKilobytes() { return -1; }

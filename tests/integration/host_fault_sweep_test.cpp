@@ -24,10 +24,13 @@ class HostFaultSweepTest : public HostIntegrationTest, public SweepWorld {
  protected:
   void SetUp() override {
     HostIntegrationTest::SetUp();
+    // A quiet engine: a verbose one logs every packet to a pipe that is read
+    // only when the test waits on the engine, and this many start-ups would
+    // fill it and stall the engine.
     ASSERT_NO_FATAL_FAILURE(StartEngine(std::string("[engine]\nrevision = \"") + kRevision +
                                             "\"\nscan_time_ms = 30\nrepeat_barcodes = yes\n"
                                             "[barcode]\ncode_type = 0x03\ndata = VYN128\n",
-                                        false));
+                                        EngineRun{.verbose = false}));
     const std::string folder = std::filesystem::path(SettingsPath()).parent_path().string();
     host_ = std::make_unique<platform::host::HostBackend>(platform::Settings::Parse(
         "[host]\nserial.COM3 = " + pty() + "\nserial.assume_cts = yes\nmemory.folder = " +
