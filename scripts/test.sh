@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build with g++, and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer with clang, where any finding
-# fails the run.
+# Builds and runs every test: a normal build with g++ (and its benchmarks, run
+# briefly), a build with AddressSanitizer and UndefinedBehaviorSanitizer with
+# clang (and the fuzz targets, run briefly), the Windows DLL under Wine, a
+# ThreadSanitizer build and the ARM build under qemu. Any finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,4 +24,4 @@ scripts/test-windows.sh
 scripts/test-tsan.sh
 scripts/test-arm.sh
 
-echo "all tests passed in both builds"
+echo "all tests passed in every build"
