@@ -2,6 +2,7 @@
 // held its largest load, pushing and popping never allocate.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -27,6 +28,16 @@ class RingQueue {
     --size_;
   }
   void clear() { head_ = size_ = 0; }
+  // Moves up to `count` of the oldest into `out`, in order; returns how many.
+  size_t PopFront(T* out, size_t count) {
+    const size_t taken = count < size_ ? count : size_;
+    const size_t first = std::min(taken, slots_.size() - head_);
+    std::copy_n(slots_.begin() + static_cast<std::ptrdiff_t>(head_), first, out);
+    std::copy_n(slots_.begin(), taken - first, out + first);
+    head_ = Index(taken);
+    size_ -= taken;
+    return taken;
+  }
 
  private:
   size_t Index(size_t offset) const {
