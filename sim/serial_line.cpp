@@ -67,7 +67,9 @@ uint64_t SerialLine::Transmit(Lane& lane, uint8_t value, uint32_t baud, uint64_t
   const uint64_t record = wire_.added();
   wire_.Add({start, end, lane.direction, value, baud, false});
   lane.in_flight.push_back({end, clock_.Reserve(), record, baud, value});
-  if (lane.in_flight.size() == 1) {
+  // Bytes to the peer arrive one by one; a run to the port is settled at
+  // its end (PeerSend), unless the port looks first.
+  if (lane.in_flight.size() == 1 && lane.direction == Direction::kHostToPeer) {
     clock_.ScheduleReserved(end, lane.in_flight.front().sequence, {Lane::OnArrival, &lane});
   }
   if (probe_ != nullptr) probe_->OnWireByte(lane.direction, value, baud, start);
@@ -211,9 +213,16 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
 }
 
 void SerialLine::PeerSend(const uint8_t* bytes, size_t count) {
+  const bool was_idle = to_host_.in_flight.empty();
   const uint64_t byte_ns = ByteTimeNs(peer_baud_);
   for (size_t i = 0; i < count; ++i) {
     peer_free_ns_ = Transmit(to_host_, bytes[i], peer_baud_, byte_ns, peer_free_ns_);
+  }
+  // A run already on its way has its event at its end, which moves the
+  // event on to the end of what is queued then.
+  if (was_idle && !to_host_.in_flight.empty()) {
+    const InFlight& last = to_host_.in_flight.back();
+    clock_.ScheduleReserved(last.end_ns, last.sequence, {Lane::OnArrival, &to_host_});
   }
 }
 
