@@ -31,6 +31,7 @@ class RecentRecords {
       if (limit_ != 0 && ring_.size() > 2 * limit_) {
         const size_t excess = ring_.size() - 2 * limit_;
         ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(excess));
+        kept_ = ring_.size();
         dropped_ += excess;
       }
     } else {
@@ -61,7 +62,7 @@ class RecentRecords {
   // The entry with this number (counted from the first ever added), if kept.
   T* Find(uint64_t number) {
     if constexpr (kPlain) {
-      if (number < dropped_ || number - dropped_ >= ring_.size()) return nullptr;
+      if (number < dropped_ || number - dropped_ >= kept_) return nullptr;
       view_stale_ = true;  // the caller may change it
       return &ring_[RingIndex(number - dropped_)];
     } else {
@@ -91,6 +92,7 @@ class RecentRecords {
     dropped_ += size();
     entries_.clear();
     ring_.clear();
+    kept_ = 0;
     head_ = 0;
     view_stale_ = true;
   }
@@ -100,23 +102,24 @@ class RecentRecords {
   // they are written over in place.
   static constexpr bool kPlain = std::is_trivially_copyable_v<T>;
 
-  size_t size() const { return kPlain ? ring_.size() : entries_.size(); }
+  size_t size() const { return kPlain ? kept_ : entries_.size(); }
 
   // Plain entries of a bounded record wait in a ring of twice the limit,
   // the oldest at head_, so that adding one never moves the others.
   void AddPlain(const T& entry) {
     view_stale_ = true;
-    if (limit_ == 0 || ring_.size() < 2 * limit_) {
+    if (limit_ == 0 || kept_ < 2 * limit_) {
       ring_.push_back(entry);
+      ++kept_;
       return;
     }
     ring_[head_] = entry;
-    head_ = head_ + 1 == ring_.size() ? 0 : head_ + 1;
+    head_ = head_ + 1 == kept_ ? 0 : head_ + 1;
     ++dropped_;
   }
   size_t RingIndex(size_t offset) const {
     const size_t i = head_ + offset;
-    return i < ring_.size() ? i : i - ring_.size();
+    return i < kept_ ? i : i - kept_;
   }
   // Puts the ring in order, the oldest first.
   void Linearize() {
@@ -141,6 +144,7 @@ class RecentRecords {
   std::vector<T> entries_;
   // Plain entries: the ring and the ordered copy callers see once it wraps.
   std::vector<T> ring_;
+  size_t kept_ = 0;  // ring_.size(), without its division
   size_t head_ = 0;
   mutable std::vector<T> view_;
   mutable bool view_stale_ = true;
