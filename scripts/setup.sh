@@ -13,9 +13,17 @@ command -v clang++ >/dev/null || need+=(clang)
 # clang's sanitizer runtimes
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
+# libFuzzer's runtime and FuzzedDataProvider.h, for the fuzz targets
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+  need+=(libclang-rt-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 # decodes the simulated terminal's line traces in the trace tests
 command -v sigrok-cli >/dev/null || need+=(sigrok-cli)
+# the Windows build (mingw-w64), GoogleTest's sources for it, and Wine to run it
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+command -v wine >/dev/null || need+=(wine)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

@@ -16,5 +16,8 @@ scripts/build.sh sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
+scripts/test-fuzz.sh
+
+scripts/test-windows.sh
 
 echo "all tests passed in both builds"

@@ -64,10 +64,11 @@ class RecentRecords {
     if constexpr (kPlain) {
       if (number < dropped_ || number - dropped_ >= kept_) return nullptr;
       view_stale_ = true;  // the caller may change it
-      return &ring_[RingIndex(number - dropped_)];
+      // Below kept_ by now, so it fits size_t on a 32-bit build too.
+      return &ring_[RingIndex(static_cast<size_t>(number - dropped_))];
     } else {
       if (number < dropped_ || number - dropped_ >= entries_.size()) return nullptr;
-      return &entries_[number - dropped_];
+      return &entries_[static_cast<size_t>(number - dropped_)];
     }
   }
   uint64_t added() const { return dropped_ + size(); }

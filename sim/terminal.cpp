@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/host/io_space.h"
+#include "platform/native.h"
 #include "platform/settings.h"
 #include "platform/std_threads.h"
 #include "sim/scenario_file.h"
@@ -285,15 +285,13 @@ class LibrariesAdapter final : public platform::Libraries {
 
 // Register windows are the simulated board's; the two RAM windows are the
 // board's too, unless the scenario names a memory folder: then they are the
-// host backend's files there, which outlive the process.
+// native backend's files there, which outlive the process.
 class IoAdapter final : public platform::IoSpace {
  public:
   explicit IoAdapter(Terminal& t) : t_(t) {
     const std::string& folder = t.scenario().memory_folder;
     if (folder.empty()) return;
-    platform::Settings settings;
-    settings.Set("host.memory.folder", folder);
-    ram_files_ = std::make_unique<platform::host::HostIoSpace>(settings);
+    ram_files_ = platform::native::MakeWindowFiles(folder);
   }
   void* Map(uint64_t physical_address, uint32_t size) override {
     auto call = t_.BeginCall();
@@ -332,7 +330,7 @@ class IoAdapter final : public platform::IoSpace {
   }
 
   Terminal& t_;
-  std::unique_ptr<platform::host::HostIoSpace> ram_files_;
+  std::unique_ptr<platform::IoSpace> ram_files_;
   std::set<void*> ram_windows_;
 };
 

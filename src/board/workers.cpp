@@ -5,6 +5,7 @@
 #include "board/indicators.h"
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
+#include "platform/address_wait.h"
 #include "platform/os.h"
 #include "service/focus.h"
 
@@ -20,11 +21,11 @@ constinit std::atomic<int> g_workers_settling{0};
 
 void Decrement(std::atomic<int>& counter) {
   counter.fetch_sub(1);
-  counter.notify_all();
+  platform::WakeAll(counter);
 }
 
 void WaitUntilZero(std::atomic<int>& counter) {
-  for (int n = counter.load(); n != 0; n = counter.load()) counter.wait(n);
+  for (int n = counter.load(); n != 0; n = counter.load()) platform::WaitWhileEqual(counter, n);
 }
 
 // Returns once the worker has stored its event or given up, so that the

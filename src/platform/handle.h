@@ -3,7 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "platform/address_wait.h"
 
 namespace vyn::platform {
 
@@ -16,8 +17,13 @@ inline constexpr Handle kInvalidHandle = -1;
 inline constexpr Handle kNullHandle = 0;
 
 // A critical section that needs no run-time initialisation, so it is usable
-// from the moment the library is loaded. It counts the threads waiting to
+// from the moment the library is loaded on every toolchain (a std::mutex is
+// not constant-initialised everywhere). It counts the threads waiting to
 // enter, which lets tests see a contended lock without sleeping.
+//
+// The lock word is 0 (free), 1 (held) or 2 (held, maybe with sleepers): a
+// holder that leaves a 2 behind wakes one sleeper, an uncontended pass costs
+// one atomic operation each way.
 class CriticalSection {
  public:
   constexpr CriticalSection() = default;
@@ -26,14 +32,27 @@ class CriticalSection {
 
   void Enter() {
     waiting_.fetch_add(1, std::memory_order_relaxed);
-    mutex_.lock();
+    int seen = kFree;
+    if (!state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire)) {
+      if (seen != kContended) seen = state_.exchange(kContended, std::memory_order_acquire);
+      while (seen != kFree) {
+        WaitWhileEqual(state_, kContended);
+        seen = state_.exchange(kContended, std::memory_order_acquire);
+      }
+    }
     waiting_.fetch_sub(1, std::memory_order_relaxed);
   }
-  void Leave() { mutex_.unlock(); }
+  void Leave() {
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) WakeOne(state_);
+  }
   int Waiting() const { return waiting_.load(std::memory_order_relaxed); }
 
  private:
-  std::mutex mutex_;
+  static constexpr int kFree = 0;
+  static constexpr int kHeld = 1;
+  static constexpr int kContended = 2;
+
+  std::atomic<int> state_{kFree};
   std::atomic<int> waiting_{0};
 };
 

@@ -33,6 +33,10 @@ FormatLine ClassifyLine(std::string_view line, int number) {
   FormatLine out;
   out.number = number;
   line = TrimSpace(line);
+  if (line.empty()) {
+    out.problem = "expected key = value";
+    return out;
+  }
   if (line.front() == '[') {
     if (line.back() != ']') {
       out.problem = "a section header ends with ']'";

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace vyn::platform {
 
 struct FormatLine {
@@ -35,6 +37,7 @@ std::string_view WithoutComment(std::string_view line);
 template <typename Visit>
 void ReadFormatLines(std::string_view text, Visit&& visit);
 
+// A line that trims to nothing is malformed: the reader skips blank lines.
 FormatLine ClassifyLine(std::string_view line, int number);
 
 // "ORIGIN:LINE" or "line LINE".
@@ -48,10 +51,10 @@ void ReadFormatLines(std::string_view text, Visit&& visit) {
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++number;
+    // Blank by the same rule that trims keys and values: a line of form
+    // feeds or vertical tabs is blank too, and never reaches ClassifyLine.
     const std::string_view content = WithoutComment(line);
-    bool blank = true;
-    for (const char c : content) blank = blank && (c == ' ' || c == '\t' || c == '\r');
-    if (!blank) visit(ClassifyLine(content, number));
+    if (!TrimSpace(content).empty()) visit(ClassifyLine(content, number));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/host_backend.h"
+#include "platform/native.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "sim/terminal.h"
@@ -16,7 +16,6 @@ namespace {
 std::atomic<const Backend*> g_installed{nullptr};
 
 const Backend& SimulatedTerminal() { return sim::DefaultTerminal().backend(); }
-const Backend& Host() { return host::ProcessHost().backend(); }
 
 struct BackendChoice {
   const char* name;
@@ -25,7 +24,7 @@ struct BackendChoice {
 
 constexpr BackendChoice kBackends[] = {
     {"sim", SimulatedTerminal},
-    {"host", Host},
+    {native::kBackendName, native::ProcessBackend},
 };
 
 const Backend& ChosenBackend() {

@@ -1,10 +1,10 @@
-// A caller of libVynHw.so as a reader library would be one: it loads the
-// library with dlopen, finds the exports by name and calls them in the
+// A caller of libVynHw.so (VynHw.dll on Windows) as a reader library would be
+// one: it loads the library, finds the exports by name and calls them in the
 // documented order. The integration tests run it as a process of its own,
 // with the settings file (VYNHW_SETTINGS) choosing the backend.
 //
 //   vynhw_host_caller LIBRARY [--cycles N] [--reads N] [--read-limit-ms MS]
-//                     [--read-pause-ms MS]
+//                     [--read-pause-ms MS] [--resources-every N]
 //
 // A cycle is LSCHwInit, the configuration, the reads and LSCHwDeinit; the
 // cycles after the first start the library again in the same process.
@@ -14,10 +14,9 @@
 // One line per step on standard output: "step NAME RESULT MILLISECONDS",
 // then what the step found: "revision TEXT", and per read "read N RESULT
 // SYMBOLOGY DATA" with the data in hexadecimal ("-" when none came).
+// With --resources-every N, after every N reads: "resources READS FDS RSS_KB",
+// the process's open file descriptors and resident memory, for soaks.
 // Exit status 0 when every export could be found, whatever they returned.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +25,13 @@
 #include <thread>
 
 #include "VynHw.h"
+#include "caller_library.h"
 
 namespace {
 
-// Far beyond any step's time; the tests kill the caller long before this.
-constexpr unsigned kWatchdogSeconds = 120;
+// Far beyond any step's time, and beyond what the reads may take; the tests
+// kill the caller long before this.
+constexpr long kWatchdogSeconds = 120;
 constexpr long kDefaultReadLimitMs = 5000;
 // The length a call that delivered nothing leaves untouched.
 constexpr uint16_t kNoLength = 0xFFFF;
@@ -38,8 +39,9 @@ constexpr uint16_t kNoLength = 0xFFFF;
 using Clock = std::chrono::steady_clock;
 
 struct Timing {
-  long limit_ms;  // the longest a read may take
-  long pause_ms;  // the trigger released before each read
+  long limit_ms;        // the longest a read may take
+  long pause_ms;        // the trigger released before each read
+  int resources_every;  // reads between two resource lines; 0: none
 };
 
 struct Exports {
@@ -56,7 +58,7 @@ struct Exports {
 
 template <typename F>
 bool Find(void* library, const char* name, F* function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
+  *function = reinterpret_cast<F>(FindExport(library, name));
   if (*function == nullptr) std::fprintf(stderr, "caller: no export %s\n", name);
   return *function != nullptr;
 }
@@ -120,6 +122,7 @@ void Read(const Exports& e, int number, long limit_ms) {
   Step("stop_scan", e.stop_scan);
 }
 
+
 void Cycle(const Exports& e, int reads, const Timing& timing) {
   Step("init", e.init);
   LscModuleInfo info = {};
@@ -134,6 +137,10 @@ void Cycle(const Exports& e, int reads, const Timing& timing) {
   for (int i = 1; i <= reads; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(timing.pause_ms));
     Read(e, i, timing.limit_ms);
+    if (timing.resources_every > 0 && i % timing.resources_every == 0) {
+      std::printf("resources %d %d %ld\n", i, OpenDescriptors(), ResidentKilobytes());
+      std::fflush(stdout);
+    }
   }
   Step("deinit", e.deinit);
 }
@@ -144,7 +151,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(
         "usage: vynhw_host_caller LIBRARY [--cycles N] [--reads N] [--read-limit-ms MS]\n"
-        "                         [--read-pause-ms MS]\n",
+        "                         [--read-pause-ms MS] [--resources-every N]\n",
         stderr);
     return 2;
   }
@@ -152,23 +159,29 @@ int main(int argc, char** argv) {
   int reads = 0;
   long read_limit_ms = kDefaultReadLimitMs;
   long read_pause_ms = 0;
+  int resources_every = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--cycles") == 0) cycles = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--reads") == 0) reads = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--read-limit-ms") == 0) read_limit_ms = std::atol(argv[i + 1]);
     if (std::strcmp(argv[i], "--read-pause-ms") == 0) read_pause_ms = std::atol(argv[i + 1]);
+    if (std::strcmp(argv[i], "--resources-every") == 0) resources_every = std::atoi(argv[i + 1]);
   }
-  alarm(kWatchdogSeconds);
+  // A caller left behind by a dead test ends on its own.
+  const long longest_reads_ms = static_cast<long>(cycles) * reads * (read_limit_ms + read_pause_ms);
+  const long watchdog_s = kWatchdogSeconds + longest_reads_ms / 1000;
+  std::thread([watchdog_s] {
+    std::this_thread::sleep_for(std::chrono::seconds(watchdog_s));
+    std::fputs("caller: watchdog expired\n", stderr);
+    std::_Exit(124);
+  }).detach();
 
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "caller: %s\n", dlerror());
-    return 1;
-  }
+  void* library = OpenLibrary(argv[1]);
+  if (library == nullptr) return 1;
   Exports e{};
   if (!FindExports(library, &e)) return 1;
 
-  const Timing timing{read_limit_ms, read_pause_ms};
+  const Timing timing{read_limit_ms, read_pause_ms, resources_every};
   for (int cycle = 1; cycle <= cycles; ++cycle) Cycle(e, reads, timing);
   // The library's workers run to the end of the process: it is never unloaded.
   return 0;

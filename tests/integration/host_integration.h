@@ -67,14 +67,21 @@ inline CallerReport ParseCallerReport(const std::string& out) {
   return report;
 }
 
+// How the engine runs: its lifetime, its own safety net should the test
+// itself die, and whether it logs every packet (the log fills its pipe
+// unless the test reads it now and then, as StopEngine does: a long run
+// leaves it off).
+struct EngineRun {
+  std::string lifetime_seconds = "90";
+  bool verbose = true;
+};
+
 class HostIntegrationTest : public ::testing::Test {
  protected:
   static constexpr auto kEngineStart = 5s;
   static constexpr auto kCallerRun = 30s;
   static constexpr auto kToolRun = 20s;
   static constexpr auto kEngineStop = 5s;
-  // The engine's own safety net, should the test itself die.
-  static constexpr const char* kEngineLifetimeSeconds = "90";
 
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
@@ -84,12 +91,14 @@ class HostIntegrationTest : public ::testing::Test {
 
   // Starts vynhw-engine with the scenario text and writes the settings file
   // that makes the library use it.
-  void StartEngine(const std::string& scenario = "") {
+  void StartEngine(const std::string& scenario = "", const EngineRun& run = {}) {
     const std::string scenario_path = folder_.path() + "/engine.scn";
     WriteFile(scenario_path, scenario);
-    engine_ =
-        ChildProcess::Start({VYNHW_ENGINE_PROGRAM, "--windows", MemoryFolder(), "--scenario",
-                             scenario_path, "--exit-after", kEngineLifetimeSeconds, "--verbose"});
+    std::vector<std::string> argv = {VYNHW_ENGINE_PROGRAM, "--windows",   MemoryFolder(),
+                                     "--scenario",         scenario_path, "--exit-after",
+                                     run.lifetime_seconds};
+    if (run.verbose) argv.push_back("--verbose");
+    engine_ = ChildProcess::Start(argv);
     ASSERT_NE(engine_, nullptr) << "cannot start " << VYNHW_ENGINE_PROGRAM;
     const std::optional<std::string> pty = engine_->ReadLine(kEngineStart);
     ASSERT_TRUE(pty.has_value()) << "no pseudo-terminal from the engine: " << engine_->err();
@@ -136,7 +145,8 @@ class HostIntegrationTest : public ::testing::Test {
     return child;
   }
 
-  CallerReport RunCaller(const std::vector<std::string>& options = {}) {
+  CallerReport RunCaller(const std::vector<std::string>& options = {},
+                         std::chrono::milliseconds limit = kCallerRun) {
     std::vector<std::string> argv = {VYNHW_HOST_CALLER, VYNHW_SHARED_LIBRARY};
     argv.insert(argv.end(), options.begin(), options.end());
     // In sanitizer builds the leak checker's runtime crashes on the dynamic
@@ -147,7 +157,7 @@ class HostIntegrationTest : public ::testing::Test {
         "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") +
         ":detect_leaks=0";
     int status = -1;
-    const std::unique_ptr<ChildProcess> caller = Run(argv, kCallerRun, &status, {no_leak_check});
+    const std::unique_ptr<ChildProcess> caller = Run(argv, limit, &status, {no_leak_check});
     if (!caller) return {};
     EXPECT_EQ(status, 0) << caller->err();
     return ParseCallerReport(caller->out());

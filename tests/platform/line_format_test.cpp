@@ -38,6 +38,27 @@ TEST(LineFormat, CommentsStartAtTheLineOrAfterABlankOutsideQuotes) {
   for (const Case& c : cases) EXPECT_EQ(WithoutComment(c.line), c.kept) << c.line;
 }
 
+// Lines of any white space, form feeds and vertical tabs too, are blank in
+// every format (such a line once read before the start of its text).
+TEST(LineFormat, LinesOfOnlyWhiteSpaceAreBlankInEveryFormat) {
+  const std::string text = "\f\f\n \v\t\r\n[sim]\n\f\nscenario = a.scn\n\v\f\n";
+  Errors errors;
+  const Settings settings = Settings::Parse(text, &errors);
+  EXPECT_EQ(errors, Errors{});
+  EXPECT_EQ(settings.GetOr("sim.scenario", ""), "a.scn");
+
+  sim::Scenario scenario;
+  errors.clear();
+  EXPECT_TRUE(sim::ParseScenario("\f\n[engine]\n\v\nscan_time_ms = 40\n\f\f", &scenario, &errors));
+  EXPECT_EQ(errors, Errors{});
+
+  LscConfiguration configuration = {};
+  errors.clear();
+  EXPECT_TRUE(cli::ParseConfiguration("\f\ndecode_level = 3\n\v\f", "", &configuration, &errors));
+  EXPECT_EQ(errors, Errors{});
+  EXPECT_EQ(configuration.DecodeLevel, 3);
+}
+
 // The same value with a trailing comment reads the same in each format.
 TEST(LineFormat, EveryFormatDropsATrailingComment) {
   Errors errors;

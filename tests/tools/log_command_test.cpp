@@ -109,6 +109,8 @@ TEST_F(LogCommandTest, WalksFromTheNewestSlotBackwardsToTheFirstEmptyOne) {
       {"count limits the records", 3, {1, 2, 3}, {"--count", "2"}, {3, 2}},
       {"a full ring, once round", 10, Range(255, 1), {}, Joined(Range(10, 1), Range(255, 11))},
       {"header beyond the ring", 300, {1, 2}, {}, {}},
+      // A writer killed between storing the header and its record.
+      {"the newest slot still empty", 3, {1, 2}, {}, {2, 1}},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
 
   RealtimeWire wire(*line, board.get(), arguments.Flag("verbose"));
   vyn::engine::ScanEngine engine(wire, scenario);
+  // The lines' first state is taken before the path is printed: a host that
+  // powers the engine as soon as it reads the path must be seen as a change.
+  wire.TakeFirstLook(engine);
   std::printf("%s\n", line->host_path().c_str());
   std::fflush(stdout);
   const uint64_t deadline_ns =

@@ -89,8 +89,7 @@ bool RealtimeWire::TakeBytes(engine::ScanEngine& engine) {
   }
 }
 
-bool RealtimeWire::Serve(engine::ScanEngine& engine, const volatile sig_atomic_t& stop,
-                         uint64_t deadline_ns, const sigset_t& wait_mask) {
+void RealtimeWire::TakeFirstLook(engine::ScanEngine& engine) {
   host_rts_ = line_.HostRts();
   engine.OnRts(host_rts_);
   lines_ = board_ != nullptr ? board_->Read() : LineStates{true, false};
@@ -98,6 +97,10 @@ bool RealtimeWire::Serve(engine::ScanEngine& engine, const volatile sig_atomic_t
   engine.OnPower(lines_.powered);
   Log(lines_.powered ? "starts powered" : "starts unpowered");
   busy_until_ns_ = NowNs() + kBusyNs;
+}
+
+bool RealtimeWire::Serve(engine::ScanEngine& engine, const volatile sig_atomic_t& stop,
+                         uint64_t deadline_ns, const sigset_t& wait_mask) {
   uint64_t next_look_ns = NowNs() + kLinePollNs;
 
   while (stop == 0) {

@@ -24,6 +24,10 @@ class RealtimeWire final : public engine::EngineWire {
   // logged on standard error.
   RealtimeWire(EngineLine& line, BoardLines* board, bool verbose);
 
+  // Gives `engine` the lines as they are now (RTS, trigger, supply); called
+  // once before Serve.
+  void TakeFirstLook(engine::ScanEngine& engine);
+
   // Serves `engine` until `stop` becomes non-zero or CLOCK_MONOTONIC reaches
   // `deadline_ns`. `wait_mask` is the signal mask while waiting, so that a
   // stop signal blocked elsewhere ends the wait at once. False when the line

@@ -156,12 +156,18 @@ bool AnnouncesReplyBytes(const Slot& slot) {
 
 // Up to `wanted` records from the newest backwards, ending at the first empty
 // slot, and one record more when there is one, so that the oldest shown can
-// be told apart from reply bytes. Marks the reply-byte records.
+// be told apart from reply bytes. Marks the reply-byte records. An empty
+// newest slot does not end the walk: a writer that stopped between storing
+// the header and its record left it so, and the records before it stand.
 std::vector<Slot> ReadNewestFirst(uint32_t newest, size_t wanted) {
   std::vector<Slot> slots;
   uint32_t number = newest;
   for (uint32_t read = 0; read < kLastEventSlot && slots.size() <= wanted; ++read) {
     Slot slot = ReadSlot(number);
+    if (slot.empty() && read == 0) {
+      number = OlderSlot(number);
+      continue;
+    }
     if (slot.empty()) break;
     slots.push_back(slot);
     number = OlderSlot(number);

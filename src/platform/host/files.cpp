@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
+#include "platform/terminal_path.h"
 
 namespace vyn::platform::host {
 
@@ -34,17 +34,7 @@ struct HostFiles::OpenFile {
 HostFiles::HostFiles(const Settings& settings) : folder_(HostPath(settings, "files.folder", ".")) {}
 
 std::string HostFiles::HostPathOf(const char* name) const {
-  std::string path = folder_;
-  std::string_view rest(name);
-  while (!rest.empty()) {
-    const size_t separator = rest.find('\\');
-    const std::string_view part = rest.substr(0, separator);
-    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == ".." || part.find('/') != std::string_view::npos) return "";
-    path.append("/").append(part);
-  }
-  return path == folder_ ? "" : path;
+  return PathBelow(folder_, name, '/', "/");
 }
 
 bool HostFiles::ResolvedPath(const char* name, char* path, size_t size) {

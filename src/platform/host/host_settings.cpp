@@ -1,9 +1,9 @@
 #include "platform/host/host_settings.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include "platform/text.h"
 
 namespace vyn::platform::host {
 
@@ -34,7 +34,7 @@ std::string HostPath(const Settings& settings, std::string_view name, std::strin
 
 const char* SettingFor(const NamedResource* table, size_t count, const char* name) {
   for (size_t i = 0; i < count; ++i) {
-    if (strcasecmp(table[i].terminal_name, name) == 0) return table[i].setting;
+    if (FoldCase(table[i].terminal_name) == FoldCase(name)) return table[i].setting;
   }
   return nullptr;
 }

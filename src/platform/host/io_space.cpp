@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +18,6 @@
 namespace vyn::platform::host {
 
 namespace {
-
-// GPIO module registers the backend acts on.
-constexpr uint32_t kGpioOutputEnable = 0x134;
-constexpr uint32_t kGpioDataOut = 0x13C;
-constexpr uint32_t kGpioClearDataOut = 0x190;
-constexpr uint32_t kGpioSetDataOut = 0x194;
-// Latches of the data-out edges, for a process that watches the lines only
-// now and then: a bit is set when its line rose (or fell) and stays set until
-// written back as 1, so a short pulse between two looks is not lost.
-constexpr uint32_t kGpioRoseLatch = 0x198;
-constexpr uint32_t kGpioFellLatch = 0x19C;
-constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
 
 constexpr mode_t kWindowFileMode = 0660;
 constexpr const char* kDevMemPath = "/dev/mem";
@@ -52,24 +39,7 @@ bool DevMemRequested(const Settings& settings) {
   return false;
 }
 
-template <typename T>
-T AtomicLoad(uint8_t* at) {
-  return std::atomic_ref<T>(*reinterpret_cast<T*>(at)).load();
-}
-
-template <typename T>
-void AtomicStore(uint8_t* at, T value) {
-  std::atomic_ref<T>(*reinterpret_cast<T*>(at)).store(value);
-}
-
 }  // namespace
-
-std::string WindowFileName(uint64_t physical_address) {
-  char name[32];
-  std::snprintf(name, sizeof name, "window-%08llX",
-                static_cast<unsigned long long>(physical_address));
-  return name;
-}
 
 HostIoSpace::HostIoSpace(const Settings& settings)
     : folder_(HostPath(settings, "memory.folder", kDefaultMemoryFolder)),
@@ -77,13 +47,6 @@ HostIoSpace::HostIoSpace(const Settings& settings)
 
 HostIoSpace::~HostIoSpace() {
   for (auto& [address, mapping] : mappings_) munmap(mapping.region, mapping.region_bytes);
-}
-
-const HostIoSpace::KnownWindow* HostIoSpace::FindKnownWindow(uint64_t physical_address) {
-  for (const KnownWindow& known : kWindows) {
-    if (known.base == physical_address) return &known;
-  }
-  return nullptr;
 }
 
 void* HostIoSpace::Map(uint64_t physical_address, uint32_t size) {
@@ -95,7 +58,7 @@ void* HostIoSpace::Map(uint64_t physical_address, uint32_t size) {
   Mapping mapping;
   mapping.size = size;
   mapping.kind = known->kind;
-  const bool mapped = dev_mem_ && known->kind != Kind::kRam
+  const bool mapped = dev_mem_ && known->kind != WindowKind::kRam
                           ? MapDeviceMemory(physical_address, size, &mapping)
                           : MapFile(*known, size, &mapping);
   if (!mapped) return nullptr;
@@ -111,7 +74,7 @@ int HostIoSpace::CreateWindowFile(const std::string& path, const KnownWindow& kn
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return -1;
   bool made = fchmod(fd, kWindowFileMode) == 0 && ftruncate(fd, known.size) == 0;
-  if (made && known.kind == Kind::kGpio) {
+  if (made && known.kind == WindowKind::kGpio) {
     const uint32_t output_enable = kGpioResetOutputEnable;
     made = pwrite(fd, &output_enable, sizeof output_enable, kGpioOutputEnable) ==
            static_cast<ssize_t>(sizeof output_enable);
@@ -202,10 +165,7 @@ uint32_t HostIoSpace::Read32(void* window, uint32_t offset) {
   Mapping m;
   if (!Find(window, offset, sizeof(uint32_t), &m)) return 0;
   if (m.device_memory) return *reinterpret_cast<volatile uint32_t*>(m.address + offset);
-  if (m.kind == Kind::kGpio && (offset == kGpioSetDataOut || offset == kGpioClearDataOut)) {
-    offset = kGpioDataOut;
-  }
-  return AtomicLoad<uint32_t>(m.address + offset);
+  return ReadWindow32(m.kind, m.address, offset);
 }
 
 void HostIoSpace::Write32(void* window, uint32_t offset, uint32_t value) {
@@ -215,28 +175,7 @@ void HostIoSpace::Write32(void* window, uint32_t offset, uint32_t value) {
     *reinterpret_cast<volatile uint32_t*>(m.address + offset) = value;
     return;
   }
-  if (m.kind != Kind::kGpio) {
-    AtomicStore<uint32_t>(m.address + offset, value);
-    return;
-  }
-  auto word = [&m](uint32_t at) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(m.address + at));
-  };
-  switch (offset) {
-    case kGpioSetDataOut:
-      word(kGpioRoseLatch).fetch_or(value & ~word(kGpioDataOut).fetch_or(value));
-      break;
-    case kGpioClearDataOut:
-      word(kGpioFellLatch).fetch_or(value & word(kGpioDataOut).fetch_and(~value));
-      break;
-    case kGpioRoseLatch:
-    case kGpioFellLatch:
-      word(offset).fetch_and(~value);  // written as 1: cleared
-      break;
-    default:
-      AtomicStore<uint32_t>(m.address + offset, value);
-      break;
-  }
+  WriteWindow32(m.kind, m.address, offset, value);
 }
 
 void HostIoSpace::Write16(void* window, uint32_t offset, uint16_t value) {
@@ -246,7 +185,7 @@ void HostIoSpace::Write16(void* window, uint32_t offset, uint16_t value) {
     *reinterpret_cast<volatile uint16_t*>(m.address + offset) = value;
     return;
   }
-  AtomicStore<uint16_t>(m.address + offset, value);
+  WriteWindow16(m.address, offset, value);
 }
 
 }  // namespace vyn::platform::host

@@ -31,14 +31,14 @@
 
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/window_registers.h"
 
 namespace vyn::platform::host {
 
 inline constexpr const char* kDefaultMemoryFolder = "/dev/shm/vynhw";
 inline constexpr const char* kDevMemConsent = "yes-i-am-on-the-board";
 
-// "window-" and the base in eight upper-case hexadecimal digits.
-std::string WindowFileName(uint64_t physical_address);
+using platform::WindowFileName;
 
 class HostIoSpace final : public IoSpace {
  public:
@@ -56,33 +56,20 @@ class HostIoSpace final : public IoSpace {
   const std::string& folder() const { return folder_; }
 
  private:
-  enum class Kind : uint8_t { kGpio, kRegisters, kRam };
-  struct KnownWindow {
-    uint64_t base;
-    uint32_t size;
-    Kind kind;
-  };
   struct Mapping {
     uint8_t* address = nullptr;  // what the driver gets
     void* region = nullptr;      // what mmap() returned
     size_t region_bytes = 0;
     uint32_t size = 0;
-    Kind kind = Kind::kRam;
+    WindowKind kind = WindowKind::kRam;
     bool device_memory = false;
   };
 
-  static const KnownWindow* FindKnownWindow(uint64_t physical_address);
   bool MapFile(const KnownWindow& known, uint32_t size, Mapping* mapping);
   bool MapDeviceMemory(uint64_t physical_address, uint32_t size, Mapping* mapping);
   int CreateWindowFile(const std::string& path, const KnownWindow& known);
   // The mapping `window` names when [offset, offset + width) lies inside it.
   bool Find(void* window, uint32_t offset, uint32_t width, Mapping* mapping);
-
-  static constexpr KnownWindow kWindows[] = {
-      {0x48055000, 0x1A0, Kind::kGpio}, {0x4805D000, 0x1A0, Kind::kGpio},
-      {0x8009B000, 0x8000, Kind::kRam}, {0x4A100000, 0x710, Kind::kRegisters},
-      {0x80017000, 0x2000, Kind::kRam},
-  };
 
   const std::string folder_;
   const bool dev_mem_;

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <utility>
 
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
@@ -34,14 +34,7 @@ uint32_t HostSystem::RegisterWindowMessage(const char* name) {
 }
 
 bool HostSystem::PostMessage(uint32_t window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  std::vector<MessageListener> listeners;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
-  }
-  // Called without the lock, so that a listener may add or remove listeners.
-  const WindowMessage posted{window, message, wparam, lparam};
-  for (const MessageListener& listener : listeners) listener(posted);
+  listeners_.Deliver(WindowMessage{window, message, wparam, lparam});
   return true;
 }
 
@@ -71,16 +64,9 @@ uint32_t HostSystem::PlatformId() { return prompts_ ? kPlatformWindowsNt : kPlat
 uint32_t HostSystem::LastError() { return host::LastError(); }
 
 int HostSystem::AddMessageListener(MessageListener listener) {
-  std::lock_guard lock(mutex_);
-  if (listeners_.size() >= kMaxMessageListeners || !listener) return 0;
-  const int id = next_listener_id_++;
-  listeners_.emplace(id, std::move(listener));
-  return id;
+  return listeners_.Add(std::move(listener));
 }
 
-void HostSystem::RemoveMessageListener(int id) {
-  std::lock_guard lock(mutex_);
-  listeners_.erase(id);
-}
+void HostSystem::RemoveMessageListener(int id) { listeners_.Remove(id); }
 
 }  // namespace vyn::platform::host

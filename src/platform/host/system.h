@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/message_listeners.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 
@@ -29,7 +30,7 @@ namespace vyn::platform::host {
 using platform::MessageListener;
 using platform::WindowMessage;
 
-inline constexpr size_t kMaxMessageListeners = 8;
+using platform::kMaxMessageListeners;
 inline constexpr uint32_t kFirstRegisteredMessage = 0xC000;
 inline constexpr uint32_t kLastRegisteredMessage = 0xFFFF;
 
@@ -56,8 +57,7 @@ class HostSystem final : public System {
   const int prompt_input_fd_;
   std::mutex mutex_;
   std::map<std::string, uint32_t> messages_;  // folded name -> id
-  std::map<int, MessageListener> listeners_;
-  int next_listener_id_ = 1;
+  MessageListeners listeners_;
 };
 
 }  // namespace vyn::platform::host

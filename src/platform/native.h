@@ -1,0 +1,24 @@
+// The backend of the operating system the library is built for: the host
+// backend on Linux, the Win32 backend on Windows. The build compiles exactly
+// one of them; the backend choice and the simulated terminal reach it only
+// through these calls. Either one is chosen with "backend = host" and reads
+// the [host] section of the settings.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vyn::platform::native {
+
+inline constexpr const char* kBackendName = "host";
+
+// The process's native backend, made from the process's settings on first use.
+const Backend& ProcessBackend();
+
+// Shared RAM windows kept in `folder`, so that they outlive the process and
+// another process can map them.
+std::unique_ptr<IoSpace> MakeWindowFiles(const std::string& folder);
+
+}  // namespace vyn::platform::native

@@ -1,0 +1,42 @@
+// The terminal's physical windows as the desktop backends keep them: shared
+// memory (a file on Linux, a named file mapping on Windows) that another
+// process can map too, acting like the modules behind them. Only these five
+// windows exist.
+//
+// A new window starts zeroed, except that a GPIO module's output enable reads
+// all ones (every line an input), as after reset. In a GPIO module a write to
+// set or clear data out changes data out (0x13C) atomically, and reading
+// either of them gives data out; the edges of data out are latched at 0x198
+// (rose) and 0x19C (fell) until written back as 1; every other register
+// keeps what was written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vyn::platform {
+
+enum class WindowKind : uint8_t { kGpio, kRegisters, kRam };
+
+struct KnownWindow {
+  uint64_t base;
+  uint32_t size;
+  WindowKind kind;
+};
+
+inline constexpr uint32_t kGpioOutputEnable = 0x134;
+inline constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
+
+// The window at `physical_address`, or nullptr.
+const KnownWindow* FindKnownWindow(uint64_t physical_address);
+
+// "window-" and the base in eight upper-case hexadecimal digits.
+std::string WindowFileName(uint64_t physical_address);
+
+// Register accesses on a window's shared bytes, atomic so that a process
+// watching the same memory never sees a torn value.
+uint32_t ReadWindow32(WindowKind kind, uint8_t* window, uint32_t offset);
+void WriteWindow32(WindowKind kind, uint8_t* window, uint32_t offset, uint32_t value);
+void WriteWindow16(uint8_t* window, uint32_t offset, uint16_t value);
+
+}  // namespace vyn::platform
