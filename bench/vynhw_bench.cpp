@@ -84,19 +84,7 @@ __attribute__((noinline)) uint32_t RunReads(uint32_t count) {
 // A decode as the tool makes it: the trigger pulled, LSCHwGetDecodeResult
 // asked again at once while nothing arrived (each call waits for the
 // engine's first byte itself), released.
-__attribute__((noinline)) bool DecodeOnce() {
-  constexpr int kAttempts = 40;
-  uint8_t data[LscDecodeBufferSize];
-  uint16_t length = 0;
-  uint32_t symbology = 0;
-  LSCHwStartScan();
-  int32_t result = LscResultCommFailed;
-  for (int attempt = 0; attempt < kAttempts && result != LscResultSuccess; ++attempt) {
-    result = LSCHwGetDecodeResult(data, &length, &symbology);
-  }
-  LSCHwStopScan();
-  return result == LscResultSuccess;
-}
+__attribute__((noinline)) bool DecodeOnce() { return test::CallerRead(0) == LscResultSuccess; }
 
 __attribute__((noinline)) uint32_t RunDecodes(uint32_t count) {
   uint32_t delivered = 0;
