@@ -2,11 +2,13 @@
 // same thread already holds it (a test's Lock(), a condition of WaitUntil).
 // Nearly every take is uncontended: the caller's thread alone, or a worker
 // between the caller's calls. Such a take is one compare-and-swap and its
-// release one exchange; only a thread that finds it taken waits, on the
-// atomic itself.
+// release one exchange; only a thread that finds it taken waits, on a
+// condition that the release signals when someone waits.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace vyn::sim {
@@ -30,7 +32,12 @@ class CallLock {
   void unlock() {
     if (--depth_ > 0) return;
     owner_.store(std::thread::id(), std::memory_order_relaxed);
-    if (state_.exchange(kFree, std::memory_order_release) == kTakenWithWaiters) state_.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kTakenWithWaiters) {
+      // Under the waiters' mutex, so that a waiter between its look and its
+      // wait cannot miss it.
+      std::lock_guard<std::mutex> guard(wait_mutex_);
+      freed_.notify_all();
+    }
   }
 
  private:
@@ -41,14 +48,17 @@ class CallLock {
   // Marks the lock as waited for, so that its release wakes a waiter, and
   // sleeps until it is free.
   void WaitFree() {
+    std::unique_lock<std::mutex> guard(wait_mutex_);
     while (state_.exchange(kTakenWithWaiters, std::memory_order_acquire) != kFree) {
-      state_.wait(kTakenWithWaiters, std::memory_order_relaxed);
+      freed_.wait(guard);
     }
   }
 
   std::atomic<int> state_{kFree};
   std::atomic<std::thread::id> owner_{};
   int depth_ = 0;  // touched by the holder only
+  std::mutex wait_mutex_;
+  std::condition_variable freed_;
 };
 
 }  // namespace vyn::sim
