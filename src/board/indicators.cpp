@@ -72,7 +72,12 @@ uint32_t BuzzerThread(void*) {
   BuzzerEvent().store(event);
   WorkerSettled();
   while (!WorkerStopRequested()) {
-    if (!os::WaitForEvent(BuzzerEvent().load())) continue;  // no wake-up, nothing to play
+    if (!os::WaitForEvent(BuzzerEvent().load())) {
+      // Waiting again would fail again: end, and leave the buzzer to the
+      // caller's thread, as when this worker could not be started.
+      BuzzerEvent().store(os::kNullHandle);
+      break;
+    }
     if (WorkerStopRequested()) break;
     PlayBuzzer(BuzzerPattern().load());
   }
@@ -86,9 +91,12 @@ extern "C" int32_t LSCHwBuzzer(int32_t pattern) {
   const vyn::os::Handle event = vyn::BuzzerEvent().load();
   if (event != vyn::os::kNullHandle) {
     vyn::BuzzerPattern().store(pattern);  // before the wake-up: never an older pattern
-    if (vyn::os::SetEvent(event)) return LscResultSuccess;
+    if (vyn::os::SetEvent(event) && vyn::BuzzerEvent().load() != vyn::os::kNullHandle) {
+      return LscResultSuccess;
+    }
   }
-  // No worker, or it cannot be woken: play here rather than lose the request.
+  // No worker, or it cannot be woken, or it ended meanwhile: play here rather
+  // than lose the request.
   vyn::PlayBuzzer(pattern);
   return LscResultSuccess;
 }

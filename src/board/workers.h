@@ -1,7 +1,9 @@
 // The driver's two worker threads, the focus worker and the buzzer worker.
 // Started once per process, each creates its own auto-reset event and waits
-// on it until the process ends. Only tests end them (StopWorkers), so that
-// every test can start from a freshly loaded library.
+// on it until the process ends, or until a wait fails: the worker then ends
+// and clears its event, as if it had never started. Only tests end them
+// otherwise (StopWorkers), so that every test can start from a freshly
+// loaded library.
 #pragma once
 
 namespace vyn {

@@ -97,5 +97,6 @@ extern "C" int32_t LSCHwFWGetFirmwareVersion(char* buffer) {
   vyn::GetFirmwareVersion(revision, &length);
   std::memcpy(buffer, revision, length);
   buffer[length] = '\0';
-  return LscResultSuccess;
+  // No text means no answer: an empty revision is not a success.
+  return length != 0 ? LscResultSuccess : LscResultCommFailed;
 }

@@ -70,7 +70,14 @@ uint32_t FocusThread(void*) {
   FocusEvent().store(event);
   WorkerSettled();
   while (!WorkerStopRequested()) {
-    if (!os::WaitForEvent(FocusEvent().load())) continue;  // no wake-up, nothing to move
+    if (!os::WaitForEvent(FocusEvent().load())) {
+      // Waiting again would fail again: end, as a worker that never started.
+      // A request that raced with the failure is dropped with the status at
+      // 0 (LSCHwFocusStart looks at the event after its wake-up too).
+      FocusEvent().store(os::kNullHandle);
+      FocusStatus().store(0);
+      break;
+    }
     if (WorkerStopRequested()) break;
     ScanLock.Enter();
     FocusMove(FocusPosition().load(), g_state.LastDecodeTail);
@@ -90,7 +97,10 @@ extern "C" int32_t LSCHwFocusStart(uint32_t position) {
   const vyn::os::Handle event = vyn::FocusEvent().load();
   if (event == vyn::os::kNullHandle) return LscResultSuccess;
   vyn::FocusStatus().store(vyn::NextFocusRequest());
-  if (!vyn::os::SetEvent(event)) vyn::FocusStatus().store(0);
+  // Cleared when the worker cannot be woken, or ended while it was woken.
+  if (!vyn::os::SetEvent(event) || vyn::FocusEvent().load() == vyn::os::kNullHandle) {
+    vyn::FocusStatus().store(0);
+  }
   return LscResultSuccess;
 }
 

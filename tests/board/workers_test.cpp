@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +101,44 @@ TEST_F(WorkersTest, ResetEndsTheWorkersOnlyAfterTheSoundInProgress) {
   StartWorkers();
   EXPECT_EQ(faults.Count(Call::kCreateThread), 4);
   EXPECT_TRUE(BuzzerServedByWorker());
+}
+
+// A wait that fails would fail again: the worker ends after one attempt,
+// and its requests take the way they take when it never started.
+TEST_F(WorkersTest, AWorkerWhoseWaitFailsEndsAndItsRequestsFallBack) {
+  struct Case {
+    const char* name;
+    void (*wake)();
+    platform::Handle* event;
+    bool buzzer_worker_left;
+  };
+  const Case cases[] = {
+      {"buzzer", [] { LSCHwBuzzer(0); }, &g_state.BuzzerEvent, false},
+      {"focus", [] { LSCHwFocusStart(250); }, &g_state.FocusEvent, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartTerminal();
+    faults.StopFailing();
+    const int waits = faults.Count(Call::kWaitForEvent);
+    StartWorkers();
+    ASSERT_TRUE(Eventually([&] { return faults.Count(Call::kWaitForEvent) == waits + 2; }))
+        << "both workers wait";
+    faults.FailAlways(Call::kWaitForEvent);
+    c.wake();
+    EXPECT_TRUE(
+        Eventually([&] { return std::atomic_ref(*c.event).load() == platform::kNullHandle; },
+                   std::chrono::seconds(2)))
+        << "the worker ended";
+    EXPECT_EQ(faults.Count(Call::kWaitForEvent), waits + 3) << "one failed wait, not a spin";
+    faults.StopFailing();
+
+    EXPECT_EQ(BuzzerServedByWorker(), c.buzzer_worker_left) << "else played on the caller's thread";
+    if (c.event == &g_state.FocusEvent) {
+      EXPECT_EQ(LSCHwFocusStart(250), LscResultSuccess);
+      EXPECT_EQ(LSCHwReadFocusSstatus(), 0) << "nothing would ever clear it";
+    }
+  }
 }
 
 }  // namespace

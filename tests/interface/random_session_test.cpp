@@ -18,6 +18,7 @@
 #include "interface/driver_state.h"
 #include "support/acknowledged_values.h"
 #include "support/lifecycle_test.h"
+#include "support/sanitized_build.h"
 
 namespace vyn::test {
 namespace {
@@ -25,18 +26,7 @@ namespace {
 constexpr int kStepsPerSession = 60;
 // A sanitized build runs sessions about ten times slower: it takes the first
 // seeds only, and the release build all of them.
-#if defined(__SANITIZE_ADDRESS__)
-#define VYNHW_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYNHW_SANITIZED_BUILD 1
-#endif
-#endif
-#ifdef VYNHW_SANITIZED_BUILD
-constexpr uint32_t kDefaultSeeds = 32;
-#else
-constexpr uint32_t kDefaultSeeds = 256;
-#endif
+constexpr uint32_t kDefaultSeeds = kSanitizedBuild ? 32 : 256;
 
 using sim::kNsPerSecond;
 
@@ -127,18 +117,7 @@ class RandomSessionTest : public LifecycleTest {
   }
 
   // What holds after every call, whatever went wrong on the line.
-  void CheckInvariants() {
-    EXPECT_TRUE(g_state.ModuleWorks == 0 || g_state.ModuleWorks == 1);
-    EXPECT_TRUE(g_state.BaudRate == 9600 || g_state.BaudRate == 115200) << g_state.BaudRate;
-    const bool open = g_state.SerialPort != platform::kInvalidHandle;
-    EXPECT_EQ(open, terminal().line().is_open());
-    if (open) {
-      EXPECT_EQ(terminal().line().settings().baud_rate, g_state.BaudRate);
-    }
-    EXPECT_LE(g_state.ModuleRevisionLength, kModuleRevisionBytes);
-    const uint32_t newest = NewestSlot();
-    EXPECT_TRUE(newest >= 1 && newest <= 255) << newest;
-  }
+  void CheckInvariants() { CheckDriverState(); }
 
   Call Step(Random& random, const LscConfiguration& defaults) {
     const std::set<int32_t> zero_or_comm = {0, LscResultCommFailed};

@@ -190,11 +190,12 @@ TEST_F(NegotiationTest, ExportHandsAFreshRevisionToTheCaller) {
   struct Case {
     EngineFaults faults;
     std::string expected;
+    int32_t result;
   };
   const Case cases[] = {
-      {{}, revision},
-      {{.silent = true}, ""},
-      {{.revision_length = 200}, RepeatedRevision(revision, 128)},
+      {{}, revision, LscResultSuccess},
+      {{.silent = true}, "", LscResultCommFailed},
+      {{.revision_length = 200}, RepeatedRevision(revision, 128), LscResultSuccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.size());
@@ -202,7 +203,7 @@ TEST_F(NegotiationTest, ExportHandsAFreshRevisionToTheCaller) {
     g_state.ModuleWorks = 1;
     char buffer[LscFirmwareVersionBufferSize + kGuardBytes];
     std::memset(buffer, kUntouched, sizeof buffer);
-    EXPECT_EQ(LSCHwFWGetFirmwareVersion(buffer), LscResultSuccess);
+    EXPECT_EQ(LSCHwFWGetFirmwareVersion(buffer), c.result);
     EXPECT_EQ(std::string(buffer), c.expected);
     EXPECT_EQ(static_cast<uint8_t>(buffer[LscFirmwareVersionBufferSize]), kUntouched);
     EXPECT_EQ(g_state.ModuleRevisionLength, 0u) << "the stored revision is not changed";

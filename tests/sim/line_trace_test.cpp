@@ -118,7 +118,8 @@ class LineTraceTest : public DownloadTest {
     sigrok_ = SigrokOrSkipReason(&missing_);
     if (sigrok_.empty() && !missing_.empty()) FAIL() << missing_;
     if (sigrok_.empty()) GTEST_SKIP() << "sigrok-cli is not installed: the trace is not decoded";
-    trace_ = ::testing::TempDir() + "line_trace_" +
+    // The process id keeps two builds' runs on one machine out of each other's files.
+    trace_ = ::testing::TempDir() + "line_trace_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".vcd";
   }
   void TearDown() override {

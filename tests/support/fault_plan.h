@@ -37,6 +37,14 @@ class FaultPlan : public platform::FaultInjector {
     nth_of_any_ = total_ + n;
   }
 
+  // Fails nothing more from now on; calls are still counted.
+  void StopFailing() {
+    std::lock_guard lock(mutex_);
+    nth_ = {};
+    always_ = {};
+    nth_of_any_ = 0;
+  }
+
   // Runs `action(n)` just before the n-th call of the operation (1-based,
   // counted from now), for every call from now on: a test makes a call take
   // time this way, or changes the world at an exact step. The action runs on
@@ -71,6 +79,13 @@ class FaultPlan : public platform::FaultInjector {
   int Total() {
     std::lock_guard lock(mutex_);
     return total_;
+  }
+  // How many failures of the operation fired so far.
+  int Fired(platform::Call call) {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const platform::Call c : fired_) n += c == call;
+    return n;
   }
   std::vector<platform::Call> fired() {
     std::lock_guard lock(mutex_);

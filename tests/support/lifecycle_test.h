@@ -43,6 +43,22 @@ class LifecycleTest : public SimTest {
     return configuration;
   }
 
+  // What holds between two calls, whatever went wrong on the line: the port
+  // the driver holds is the line's, at the speed it believes, and the event
+  // ring's header names a slot of the ring.
+  void CheckDriverState() {
+    EXPECT_TRUE(g_state.ModuleWorks == 0 || g_state.ModuleWorks == 1);
+    EXPECT_TRUE(g_state.BaudRate == 9600 || g_state.BaudRate == 115200) << g_state.BaudRate;
+    const bool open = g_state.SerialPort != platform::kInvalidHandle;
+    EXPECT_EQ(open, terminal().line().is_open());
+    if (open) {
+      EXPECT_EQ(terminal().line().settings().baud_rate, g_state.BaudRate);
+    }
+    EXPECT_LE(g_state.ModuleRevisionLength, kModuleRevisionBytes);
+    const uint32_t newest = NewestSlot();
+    EXPECT_TRUE(newest >= 1 && newest <= 255) << newest;
+  }
+
   static bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
       if (l == line) return true;
