@@ -2,7 +2,11 @@
 //   vynhw_bench table           wire time against the protocol minimum, the
 //                               batch upload's gain, allocations per read and
 //                               per upload (driver / simulator)
-//   vynhw_bench reads N         N reads on a bounded terminal; peak memory
+//   vynhw_bench reads N         N reads as callers make them (polled every
+//                               50 ms) on a bounded terminal, after 5,000
+//                               to warm up; peak memory
+//   vynhw_bench decodes N       N decodes as the tool makes them (asked
+//                               again at once), after the same warm-up
 //   vynhw_bench download KIB    one download of KIB KiB; peak memory
 // Everything runs on the simulated terminal in virtual time.
 #include <sys/resource.h>
@@ -75,6 +79,25 @@ __attribute__((noinline)) uint32_t RunReads(uint32_t count) {
   uint32_t delivered = 0;
   for (uint32_t i = 0; i < count; ++i) delivered += ReadOnce() ? 1 : 0;
   return delivered;
+}
+
+// A decode as the tool makes it: the trigger pulled, LSCHwGetDecodeResult
+// asked again at once while nothing arrived (each call waits for the
+// engine's first byte itself), released.
+__attribute__((noinline)) bool DecodeOnce() { return test::CallerRead(0) == LscResultSuccess; }
+
+__attribute__((noinline)) uint32_t RunDecodes(uint32_t count) {
+  uint32_t delivered = 0;
+  for (uint32_t i = 0; i < count; ++i) delivered += DecodeOnce() ? 1 : 0;
+  return delivered;
+}
+
+// Reads until every bounded record has filled and started reusing its
+// entries, so that what is measured after it is the steady cost (outside
+// RunReads, which the instruction counts collect).
+constexpr uint32_t kWarmUpReads = 5000;
+__attribute__((noinline)) void WarmUp(uint32_t reads) {
+  for (uint32_t i = 0; i < reads; ++i) ReadOnce();
 }
 
 // Marks the first `count` normal commands of the table unsent, so that the
@@ -162,11 +185,9 @@ void DownloadRow(uint32_t kib) {
 }
 
 void AllocationRows() {
-  // Past the point where the bounded records start reusing their entries.
-  constexpr uint32_t kWarmUp = 5000;
   constexpr uint32_t kMeasured = 1000;
   Session session(BarcodeScenario(false));
-  RunReads(kWarmUp);
+  WarmUp(kWarmUpReads);
   {
     test::AllocationCounter counter;
     RunReads(kMeasured);
@@ -216,9 +237,18 @@ int Table() {
 
 int Reads(uint32_t count) {
   Session session(BarcodeScenario(false));
+  WarmUp(kWarmUpReads);
   const uint32_t delivered = RunReads(count);
   std::printf("reads %u delivered %u peak_kib %llu\n", count, delivered,
               static_cast<unsigned long long>(PeakKib()));
+  return delivered == count ? 0 : 1;
+}
+
+int Decodes(uint32_t count) {
+  Session session(BarcodeScenario(false));
+  WarmUp(kWarmUpReads);
+  const uint32_t delivered = RunDecodes(count);
+  std::printf("decodes %u delivered %u\n", count, delivered);
   return delivered == count ? 0 : 1;
 }
 
@@ -240,7 +270,8 @@ int main(int argc, char** argv) {
   const auto number = [&] { return argc > 2 ? static_cast<uint32_t>(std::atol(argv[2])) : 0u; };
   if (what == "table") return Table();
   if (what == "reads" && number() > 0) return Reads(number());
+  if (what == "decodes" && number() > 0) return Decodes(number());
   if (what == "download" && number() > 0) return Download(number());
-  std::fputs("usage: vynhw_bench table | reads N | download KIB\n", stderr);
+  std::fputs("usage: vynhw_bench table | reads N | decodes N | download KIB\n", stderr);
   return 2;
 }

@@ -25,27 +25,33 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # Instructions in the reads loop (driver and simulator) and in the simulated
-# terminal's platform calls (simulator), for two run lengths: the difference
-# over the extra reads is the steady cost of one read.
-collected() {  # toggle pattern, reads
+# terminal's platform calls (simulator), for two run lengths after the same
+# warm-up: the difference over the extra reads is the steady cost of one.
+# Two loops: reads as callers make them (polled every 50 ms) and decodes as
+# the tool makes them (LSCHwGetDecodeResult asked again at once).
+collected() {  # toggle pattern, mode, count
   local out
   out=$(mktemp)
   valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
-    "--toggle-collect=$1" "$bench" reads "$2" 2>&1 | sed -n 's/.*Collected : //p'
+    "--toggle-collect=$1" "$bench" "$2" "$3" 2>&1 | sed -n 's/.*Collected : //p'
   rm -f "$out"
 }
 short=200
 long=400
-all_short=$(collected '*RunReads*' $short)
-all_long=$(collected '*RunReads*' $long)
-sim_short=$(collected 'vyn::sim::*Adapter::*' $short)
-sim_long=$(collected 'vyn::sim::*Adapter::*' $long)
-per_read_all=$(( (all_long - all_short) / (long - short) ))
-per_read_sim=$(( (sim_long - sim_short) / (long - short) ))
 echo "## Instructions per read (callgrind)"
 echo
-echo "| | instructions |"
-echo "|---|---:|"
-echo "| whole read (start, polls, stop) | $per_read_all |"
-echo "| of which the simulator | $per_read_sim |"
-echo "| of which the driver | $(( per_read_all - per_read_sim )) |"
+echo "| | whole | simulator | driver |"
+echo "|---|---:|---:|---:|"
+for row in "reads:RunReads:read, polled every 50 ms" "decodes:RunDecodes:decode, asked again at once"; do
+  mode=${row%%:*}
+  rest=${row#*:}
+  loop=${rest%%:*}
+  what=${rest#*:}
+  all_short=$(collected "*$loop*" "$mode" $short)
+  all_long=$(collected "*$loop*" "$mode" $long)
+  sim_short=$(collected 'vyn::sim::*Adapter::*' "$mode" $short)
+  sim_long=$(collected 'vyn::sim::*Adapter::*' "$mode" $long)
+  all=$(( (all_long - all_short) / (long - short) ))
+  sim=$(( (sim_long - sim_short) / (long - short) ))
+  echo "| $what | $all | $sim | $(( all - sim )) |"
+done

@@ -131,21 +131,24 @@ void BoardWindows::ApplyGpioWrite(Window& window, uint32_t offset, uint32_t valu
 
 bool BoardWindows::LineHigh(BoardLine line) const {
   for (const LineWiring& wiring : kWiring) {
-    if (wiring.line != line) continue;
-    auto it = windows_.find(wiring.base);
-    if (it == windows_.end()) return false;
-    const uint8_t* regs = const_cast<Window&>(it->second).bytes();
-    const uint32_t mask = 1u << wiring.bit;
-    const bool output = (Load32(regs + kGpioOutputEnable) & mask) == 0;
-    return output && (Load32(regs + kGpioDataOut) & mask) != 0;
+    if (wiring.line == line) return WiredLineHigh(wiring.base, wiring.bit);
   }
   return false;
+}
+
+bool BoardWindows::WiredLineHigh(uint64_t base, uint32_t bit) const {
+  auto it = windows_.find(base);
+  if (it == windows_.end()) return false;
+  const uint8_t* regs = const_cast<Window&>(it->second).bytes();
+  const uint32_t mask = 1u << bit;
+  const bool output = (Load32(regs + kGpioOutputEnable) & mask) == 0;
+  return output && (Load32(regs + kGpioDataOut) & mask) != 0;
 }
 
 void BoardWindows::NotifyLineChanges() {
   for (const LineWiring& wiring : kWiring) {
     const auto index = static_cast<size_t>(wiring.line);
-    const bool high = LineHigh(wiring.line);
+    const bool high = WiredLineHigh(wiring.base, wiring.bit);
     if (high == line_state_[index]) continue;
     line_state_[index] = high;
     if (probe_ != nullptr) probe_->OnBoardLine(wiring.line, high, clock_.now_ns());

@@ -114,6 +114,8 @@ class BoardWindows {
   void StoreRegister(Window& window, uint32_t offset, uint32_t value, uint8_t width);
   void ApplyGpioWrite(Window& window, uint32_t offset, uint32_t value);
   void NotifyLineChanges();
+  // The level of the line wired to `bit` of the GPIO window at `base`.
+  bool WiredLineHigh(uint64_t base, uint32_t bit) const;
   void RecordWrite(const RegisterAccess& write);
 
   VirtualClock& clock_;

@@ -60,17 +60,19 @@ void SerialLine::PeerSetCts(bool on) {
   ChangeModemLine(ModemLine::kCts, on);
 }
 
-uint64_t SerialLine::Transmit(Direction direction, uint8_t value, uint32_t baud, uint64_t free_ns) {
+uint64_t SerialLine::Transmit(Lane& lane, uint8_t value, uint32_t baud, uint64_t byte_ns,
+                              uint64_t free_ns) {
   const uint64_t start = std::max(clock_.now_ns(), free_ns);
-  const uint64_t end = start + ByteTimeNs(baud);
+  const uint64_t end = start + byte_ns;
   const uint64_t record = wire_.added();
-  wire_.Add({start, end, direction, value, baud, false});
-  Lane& lane = LaneOf(direction);
+  wire_.Add({start, end, lane.direction, value, baud, false});
   lane.in_flight.push_back({end, clock_.Reserve(), record, baud, value});
-  if (lane.in_flight.size() == 1) {
+  // Bytes to the peer arrive one by one; a run to the port is settled at
+  // its end (PeerSend), unless the port looks first.
+  if (lane.in_flight.size() == 1 && lane.direction == Direction::kHostToPeer) {
     clock_.ScheduleReserved(end, lane.in_flight.front().sequence, {Lane::OnArrival, &lane});
   }
-  if (probe_ != nullptr) probe_->OnWireByte(direction, value, baud, start);
+  if (probe_ != nullptr) probe_->OnWireByte(lane.direction, value, baud, start);
   return end;
 }
 
@@ -95,15 +97,15 @@ void SerialLine::Arrive(Lane& lane) {
     const InFlight& next = lane.in_flight.front();
     clock_.ScheduleReserved(next.end_ns, next.sequence, {Lane::OnArrival, &lane});
   }
-  Deliver(byte, lane.direction);
+  DeliverToPeer(byte);
 }
 
 void SerialLine::Settle() {
   RingQueue<InFlight>& in_flight = to_host_.in_flight;
-  while (!in_flight.empty() && in_flight.front().end_ns <= clock_.now_ns()) {
-    const InFlight byte = in_flight.front();
+  const uint64_t now = clock_.now_ns();
+  while (!in_flight.empty() && in_flight.front().end_ns <= now) {
+    DeliverToPort(in_flight.front());
     in_flight.pop_front();
-    Deliver(byte, Direction::kPeerToHost);
   }
 }
 
@@ -126,35 +128,32 @@ uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_inter
   return coming > 0 ? previous : deadline;
 }
 
-void SerialLine::Deliver(const InFlight& byte, Direction direction) {
-  auto mark_delivered = [&] {
-    if (WireByte* record = wire_.Find(byte.record)) record->delivered = true;
-  };
-  if (direction == Direction::kHostToPeer) {
-    if (peer_ != nullptr && peer_baud_ == byte.baud) {
-      mark_delivered();
-      peer_->OnByte(byte.value);
-    }
-    return;
-  }
+void SerialLine::DeliverToPeer(const InFlight& byte) {
+  if (peer_ == nullptr || peer_baud_ != byte.baud) return;
+  MarkDelivered(byte);
+  peer_->OnByte(byte.value);
+}
+
+void SerialLine::DeliverToPort(const InFlight& byte) {
   if (!open_ || settings_.baud_rate != byte.baud) return;
   if (receive_.size() >= kReceiveBufferBytes) {
     ++dropped_on_overflow_;
     return;
   }
-  mark_delivered();
+  MarkDelivered(byte);
   receive_.push_back(byte.value);
   last_arrival_ns_ = byte.end_ns;
+}
+
+void SerialLine::MarkDelivered(const InFlight& byte) {
+  if (WireByte* record = wire_.Find(byte.record)) record->delivered = true;
 }
 
 uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
   const platform::SerialTimeouts& t = timeouts_;
   uint32_t got = 0;
   auto take_available = [&] {
-    while (got < count && !receive_.empty()) {
-      buffer[got++] = receive_.front();
-      receive_.pop_front();
-    }
+    got += static_cast<uint32_t>(receive_.PopFront(buffer + got, count - got));
   };
 
   // Interval "no wait" with no total time-out: return what is there.
@@ -203,19 +202,27 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
   const uint64_t total_ms =
       static_cast<uint64_t>(t.write_total_multiplier_ms) * count + t.write_total_constant_ms;
   const uint64_t deadline = total_ms == 0 ? kForever : clock_.now_ns() + total_ms * kNsPerMs;
+  const uint64_t byte_ns = ByteTimeNs(settings_.baud_rate);
   uint32_t written = 0;
   for (; written < count; ++written) {
     auto room = [this] { return to_peer_.in_flight.size() < kTransmitBufferBytes; };
     if (!room() && !clock_.AdvanceUntil(deadline, room)) break;
-    port_free_ns_ =
-        Transmit(Direction::kHostToPeer, bytes[written], settings_.baud_rate, port_free_ns_);
+    port_free_ns_ = Transmit(to_peer_, bytes[written], settings_.baud_rate, byte_ns, port_free_ns_);
   }
   return written;
 }
 
 void SerialLine::PeerSend(const uint8_t* bytes, size_t count) {
+  const bool was_idle = to_host_.in_flight.empty();
+  const uint64_t byte_ns = ByteTimeNs(peer_baud_);
   for (size_t i = 0; i < count; ++i) {
-    peer_free_ns_ = Transmit(Direction::kPeerToHost, bytes[i], peer_baud_, peer_free_ns_);
+    peer_free_ns_ = Transmit(to_host_, bytes[i], peer_baud_, byte_ns, peer_free_ns_);
+  }
+  // A run already on its way has its event at its end, which moves the
+  // event on to the end of what is queued then.
+  if (was_idle && !to_host_.in_flight.empty()) {
+    const InFlight& last = to_host_.in_flight.back();
+    clock_.ScheduleReserved(last.end_ns, last.sequence, {Lane::OnArrival, &to_host_});
   }
 }
 

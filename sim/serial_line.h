@@ -167,7 +167,7 @@ class SerialLine {
     Direction direction;
   };
 
-  uint64_t Transmit(Direction direction, uint8_t value, uint32_t baud, uint64_t free_ns);
+  uint64_t Transmit(Lane& lane, uint8_t value, uint32_t baud, uint64_t byte_ns, uint64_t free_ns);
   void Arrive(Lane& lane);
   // Delivers the bytes to the port whose stop bit has ended by now.
   void Settle();
@@ -176,11 +176,10 @@ class SerialLine {
   // interval, or at the last byte on its way.
   uint64_t NextLook(uint32_t wanted, uint64_t deadline, bool has_interval, uint64_t interval_ns,
                     bool after_first_byte) const;
-  void Deliver(const InFlight& byte, Direction direction);
+  void DeliverToPeer(const InFlight& byte);
+  void DeliverToPort(const InFlight& byte);
+  void MarkDelivered(const InFlight& byte);
   void ChangeModemLine(ModemLine line, bool on);
-  Lane& LaneOf(Direction direction) {
-    return direction == Direction::kHostToPeer ? to_peer_ : to_host_;
-  }
 
   VirtualClock& clock_;
   SerialPeer* peer_ = nullptr;

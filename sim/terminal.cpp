@@ -51,7 +51,7 @@ class Terminal::Call {
  private:
   Terminal& t_;
   SimulatorScope scope_;
-  std::unique_lock<std::recursive_mutex> lock_;
+  std::unique_lock<CallLock> lock_;
 };
 
 namespace {
@@ -533,7 +533,7 @@ void Terminal::NotifyChanged() {
 bool Terminal::WaitUntil(const std::function<bool()>& condition,
                          std::chrono::milliseconds timeout) {
   ++waiters_;
-  std::unique_lock<std::recursive_mutex> lock(mutex_);
+  std::unique_lock<CallLock> lock(mutex_);
   const bool met = changed_.wait_for(lock, timeout, condition);
   --waiters_;
   return met;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board_windows.h"
+#include "call_lock.h"
 #include "control_driver.h"
 #include "eeprom.h"
 #include "engine/engine_port.h"
@@ -50,9 +51,7 @@ class Terminal {
   // Makes this terminal the process's platform until another is installed.
   void Install();
 
-  std::unique_lock<std::recursive_mutex> Lock() const {
-    return std::unique_lock<std::recursive_mutex>(mutex_);
-  }
+  std::unique_lock<CallLock> Lock() const { return std::unique_lock<CallLock>(mutex_); }
 
   const Scenario& scenario() const { return scenario_; }
   VirtualClock& clock() { return clock_; }
@@ -108,7 +107,7 @@ class Terminal {
   void TraceEventRecords();
 
   Scenario scenario_;
-  mutable std::recursive_mutex mutex_;
+  mutable CallLock mutex_;
   std::condition_variable_any changed_;
   std::atomic<int> waiters_{0};  // threads in WaitUntil
   VirtualClock clock_;

@@ -4,6 +4,7 @@
 // takes effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +61,18 @@ TEST_F(BoundedRecordsTest, ThousandsOfReadsKeepTheRecentRecordsAndCountThemAll) 
   const engine::DecodeRead& last = engine.decode_mode().reads().back();
   EXPECT_TRUE(last.host_ack);
   EXPECT_EQ(t.line().wire().back().end_ns, last.host_ack_ns);
+  // What is kept is one stretch of the newest entries, oldest first: the
+  // line's changes in time order, and each direction's bytes one after the
+  // other on the line.
+  const std::vector<sim::LineChange>& changes = t.line().line_changes();
+  EXPECT_TRUE(std::is_sorted(changes.begin(), changes.end(),
+                             [](const auto& a, const auto& b) { return a.time_ns < b.time_ns; }));
+  uint64_t line_free_ns[2] = {0, 0};
+  for (const sim::WireByte& byte : t.line().wire()) {
+    uint64_t& free_ns = line_free_ns[static_cast<int>(byte.direction)];
+    ASSERT_GE(byte.start_ns, free_ns);
+    free_ns = byte.end_ns;
+  }
 }
 
 TEST_F(BoundedRecordsTest, ALargeImageIsNotKeptWholeButItsRevisionTakesEffect) {
