@@ -51,14 +51,6 @@ function(vynhw_windows_tests target)
     list(FILTER _sources EXCLUDE REGEX "/${_file}$")
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${_sources})
-  # GoogleTest's headers once for every test file: the cross build is a CI
-  # stage of its own, and these headers are most of its compile time.
-  target_precompile_headers(${target} PRIVATE
-    <gmock/gmock.h> <gtest/gtest.h> <functional> <map> <string> <vector>)
-  set(_c_sources ${_sources})
-  list(FILTER _c_sources INCLUDE REGEX "\\.c$")
-  set_source_files_properties(${_c_sources} TARGET_DIRECTORY ${target} PROPERTIES
-    SKIP_PRECOMPILE_HEADERS ON)
   target_link_options(${target} PRIVATE -static)
   add_test(NAME windows_unit_suite COMMAND ${target} --gtest_brief=1)
   set_tests_properties(windows_unit_suite PROPERTIES ENVIRONMENT "WINEDEBUG=-all")

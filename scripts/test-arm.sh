@@ -3,12 +3,13 @@
 # arm-linux-gnueabihf cross toolchain, warnings as errors) and runs the suite
 # under qemu-arm-static; the tests start the tools through it too. -O1 and no
 # debug information keep the build short; the record layouts are checked at
-# compile time.
+# compile time. -Wno-psabi: the compiler's notes on an ABI change of GCC 7.1
+# concern mixing objects of old and new compilers, which this build never does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build/arm -G Ninja -DVYNHW_WERROR=ON -DCMAKE_BUILD_TYPE=None \
-  -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
+  -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS="-O1 -Wno-psabi" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
 cmake --build build/arm
 # The host soak measures the caller's resident memory, which under qemu holds

@@ -9,19 +9,28 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-scripts/build.sh release
-ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
-scripts/test-bench.sh build/release
+# Each stage says how long it took, so a slow one is seen in CI's output.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "stage $name: $((SECONDS - start)) s" >&2
+}
 
-scripts/build.sh sanitize
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
-scripts/test-fuzz.sh
+stage release-build scripts/build.sh release
+stage release-tests ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
+stage benchmarks scripts/test-bench.sh build/release
 
-scripts/test-windows.sh
+stage sanitize-build scripts/build.sh sanitize
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+stage sanitize-tests ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
+unset ASAN_OPTIONS UBSAN_OPTIONS
+stage fuzz scripts/test-fuzz.sh
 
-scripts/test-tsan.sh
-scripts/test-arm.sh
+stage windows scripts/test-windows.sh
+
+stage tsan scripts/test-tsan.sh
+stage arm scripts/test-arm.sh
 
 echo "all tests passed in every build"
