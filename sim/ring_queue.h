@@ -16,10 +16,12 @@ class RingQueue {
   T& front() { return slots_[head_]; }
   const T& front() const { return slots_[head_]; }
   T& back() { return slots_[Index(size_ - 1)]; }
+  const T& back() const { return slots_[Index(size_ - 1)]; }
+  T& operator[](size_t i) { return slots_[Index(i)]; }
   const T& operator[](size_t i) const { return slots_[Index(i)]; }
 
   void push_back(const T& value) {
-    if (size_ == capacity_) Grow();
+    if (size_ == capacity_) Grow(size_ + 1);
     slots_[Index(size_)] = value;
     ++size_;
   }
@@ -34,9 +36,29 @@ class RingQueue {
     const size_t first = std::min(taken, capacity_ - head_);
     std::copy_n(slots_.begin() + static_cast<std::ptrdiff_t>(head_), first, out);
     std::copy_n(slots_.begin(), taken - first, out + first);
-    head_ = Index(taken);
-    size_ -= taken;
+    DropFront(taken);
     return taken;
+  }
+  // Lets the `count` oldest go (count <= size()).
+  void DropFront(size_t count) {
+    head_ = Index(count);
+    size_ -= count;
+  }
+  // Appends `count` values, in order.
+  void PushBack(const T* values, size_t count) {
+    if (size_ + count > capacity_) Grow(size_ + count);
+    const size_t tail = Index(size_);
+    const size_t first = std::min(count, capacity_ - tail);
+    std::copy_n(values, first, slots_.begin() + static_cast<std::ptrdiff_t>(tail));
+    std::copy_n(values + first, count - first, slots_.begin());
+    size_ += count;
+  }
+  // Moves the `count` oldest of `source` (count <= source.size()) to the back.
+  void PushBackFrom(RingQueue& source, size_t count) {
+    const size_t first = std::min(count, source.capacity_ - source.head_);
+    PushBack(source.slots_.data() + source.head_, first);
+    PushBack(source.slots_.data(), count - first);
+    source.DropFront(count);
   }
 
  private:
@@ -44,8 +66,10 @@ class RingQueue {
     const size_t i = head_ + offset;
     return i < capacity_ ? i : i - capacity_;
   }
-  void Grow() {
-    std::vector<T> bigger(slots_.empty() ? 64 : slots_.size() * 2);
+  void Grow(size_t needed) {
+    size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
+    while (capacity < needed) capacity *= 2;
+    std::vector<T> bigger(capacity);
     for (size_t i = 0; i < size_; ++i) bigger[i] = slots_[Index(i)];
     slots_.swap(bigger);
     capacity_ = slots_.size();

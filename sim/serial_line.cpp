@@ -60,20 +60,44 @@ void SerialLine::PeerSetCts(bool on) {
   ChangeModemLine(ModemLine::kCts, on);
 }
 
-uint64_t SerialLine::Transmit(Lane& lane, uint8_t value, uint32_t baud, uint64_t byte_ns,
-                              uint64_t free_ns) {
+uint32_t SerialLine::Lane::Run::ArrivedBy(uint64_t now_ns) const {
+  if (now_ns < first_end_ns) return 0;
+  const uint64_t arrived = (now_ns - first_end_ns) / byte_ns + 1;
+  return arrived < count ? static_cast<uint32_t>(arrived) : count;
+}
+
+void SerialLine::Lane::Run::DropFront(uint32_t bytes) {
+  first_end_ns += bytes * byte_ns;
+  first_record += bytes;
+  first_sequence += bytes;
+  count -= bytes;
+}
+
+uint64_t SerialLine::Transmit(Lane& lane, const uint8_t* bytes, size_t count, uint32_t baud,
+                              uint64_t byte_ns, uint64_t free_ns) {
   const uint64_t start = std::max(clock_.now_ns(), free_ns);
-  const uint64_t end = start + byte_ns;
-  const uint64_t record = wire_.added();
-  wire_.Add({start, end, lane.direction, value, baud, false});
-  lane.in_flight.push_back({end, clock_.Reserve(), record, baud, value});
-  // Bytes to the peer arrive one by one; a run to the port is settled at
-  // its end (PeerSend), unless the port looks first.
-  if (lane.in_flight.size() == 1 && lane.direction == Direction::kHostToPeer) {
-    clock_.ScheduleReserved(end, lane.in_flight.front().sequence, {Lane::OnArrival, &lane});
+  const uint64_t record = wire_.Add(lane.direction, baud, start, byte_ns, bytes, count);
+  // Each byte takes its place among the clock's events as it is handed over.
+  const uint64_t sequence = clock_.Reserve(count);
+  lane.runs.push_back(
+      {start + byte_ns, byte_ns, record, sequence, baud, static_cast<uint32_t>(count)});
+  lane.values.PushBack(bytes, count);
+  if (probe_ != nullptr) {
+    for (size_t i = 0; i < count; ++i) {
+      probe_->OnWireByte(lane.direction, bytes[i], baud, start + i * byte_ns);
+    }
   }
-  if (probe_ != nullptr) probe_->OnWireByte(lane.direction, value, baud, start);
-  return end;
+  return start + count * byte_ns;
+}
+
+void SerialLine::ScheduleNextToPeer() {
+  const Lane::Run& next = to_peer_.runs.front();
+  clock_.ScheduleReserved(next.first_end_ns, next.first_sequence, {Lane::OnArrival, &to_peer_});
+}
+
+void SerialLine::ScheduleEndToPort() {
+  const Lane::Run& last = to_host_.runs.back();
+  clock_.ScheduleReserved(last.last_end_ns(), last.last_sequence(), {Lane::OnArrival, &to_host_});
 }
 
 void SerialLine::Lane::OnArrival(void* context) {
@@ -85,68 +109,83 @@ void SerialLine::Arrive(Lane& lane) {
   if (lane.direction == Direction::kPeerToHost) {
     Settle();
     // The rest of the run is settled at its end, unless the port looks first.
-    if (!lane.in_flight.empty()) {
-      const InFlight& last = lane.in_flight.back();
-      clock_.ScheduleReserved(last.end_ns, last.sequence, {Lane::OnArrival, &lane});
-    }
+    if (!lane.runs.empty()) ScheduleEndToPort();
     return;
   }
-  const InFlight byte = lane.in_flight.front();
-  lane.in_flight.pop_front();
-  if (!lane.in_flight.empty()) {
-    const InFlight& next = lane.in_flight.front();
-    clock_.ScheduleReserved(next.end_ns, next.sequence, {Lane::OnArrival, &lane});
-  }
-  DeliverToPeer(byte);
+  Lane::Run& run = lane.runs.front();
+  const uint8_t value = lane.values.front();
+  const uint32_t baud = run.baud;
+  const uint64_t record = run.first_record;
+  lane.values.pop_front();
+  run.DropFront(1);
+  if (run.count == 0) lane.runs.pop_front();
+  if (!lane.runs.empty()) ScheduleNextToPeer();
+  DeliverToPeer(value, baud, record);
 }
 
 void SerialLine::Settle() {
-  RingQueue<InFlight>& in_flight = to_host_.in_flight;
+  RingQueue<Lane::Run>& runs = to_host_.runs;
   const uint64_t now = clock_.now_ns();
-  while (!in_flight.empty() && in_flight.front().end_ns <= now) {
-    DeliverToPort(in_flight.front());
-    in_flight.pop_front();
+  while (!runs.empty()) {
+    Lane::Run& run = runs.front();
+    const uint32_t arrived = run.ArrivedBy(now);
+    if (arrived == 0) return;
+    DeliverToPort(run, arrived);
+    run.DropFront(arrived);
+    if (run.count != 0) return;
+    runs.pop_front();
   }
 }
 
 uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_interval,
                               uint64_t interval_ns, bool after_first_byte) const {
-  const RingQueue<InFlight>& in_flight = to_host_.in_flight;
+  const RingQueue<Lane::Run>& runs = to_host_.runs;
   uint64_t previous = last_arrival_ns_;
   uint32_t coming = 0;
-  for (size_t i = 0; i < in_flight.size(); ++i) {
-    const InFlight& byte = in_flight[i];
-    if (byte.baud != settings_.baud_rate) continue;  // lost, not an arrival
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Lane::Run& run = runs[i];
+    if (run.baud != settings_.baud_rate) continue;  // lost, not arrivals
+    // The gap before its first byte may outlast the interval.
     uint64_t limit = deadline;
     if (has_interval && (after_first_byte || coming > 0)) {
       limit = std::min(limit, previous + interval_ns);
     }
-    if (byte.end_ns > limit) return limit;
-    previous = byte.end_ns;
-    if (++coming == wanted) return byte.end_ns;
+    if (run.first_end_ns > limit) return limit;
+    previous = run.first_end_ns;
+    if (++coming == wanted) return previous;
+    // The rest follow one byte-time apart, each gap as long as the others.
+    const uint32_t rest = run.count - 1;
+    if (rest == 0) continue;
+    if (has_interval && run.byte_ns > interval_ns) return std::min(deadline, previous + interval_ns);
+    const uint64_t in_time = (deadline - previous) / run.byte_ns;
+    const uint32_t needed = wanted - coming;
+    if (needed <= rest && needed <= in_time) return previous + needed * run.byte_ns;
+    if (in_time < rest) return deadline;
+    previous += rest * run.byte_ns;
+    coming += rest;
   }
   return coming > 0 ? previous : deadline;
 }
 
-void SerialLine::DeliverToPeer(const InFlight& byte) {
-  if (peer_ == nullptr || peer_baud_ != byte.baud) return;
-  MarkDelivered(byte);
-  peer_->OnByte(byte.value);
+void SerialLine::DeliverToPeer(uint8_t value, uint32_t baud, uint64_t record) {
+  if (peer_ == nullptr || peer_baud_ != baud) return;
+  wire_.MarkDelivered(record, 1);
+  peer_->OnByte(value);
 }
 
-void SerialLine::DeliverToPort(const InFlight& byte) {
-  if (!open_ || settings_.baud_rate != byte.baud) return;
-  if (receive_.size() >= kReceiveBufferBytes) {
-    ++dropped_on_overflow_;
-    return;
+void SerialLine::DeliverToPort(const Lane::Run& run, uint32_t arrived) {
+  uint32_t taken = 0;
+  if (open_ && settings_.baud_rate == run.baud) {
+    const size_t room =
+        receive_.size() < kReceiveBufferBytes ? kReceiveBufferBytes - receive_.size() : 0;
+    taken = static_cast<uint32_t>(std::min<size_t>(arrived, room));
+    dropped_on_overflow_ += arrived - taken;
   }
-  MarkDelivered(byte);
-  receive_.push_back(byte.value);
-  last_arrival_ns_ = byte.end_ns;
-}
-
-void SerialLine::MarkDelivered(const InFlight& byte) {
-  if (WireByte* record = wire_.Find(byte.record)) record->delivered = true;
+  receive_.PushBackFrom(to_host_.values, taken);
+  to_host_.values.DropFront(arrived - taken);
+  if (taken == 0) return;
+  wire_.MarkDelivered(run.first_record, taken);
+  last_arrival_ns_ = run.end_ns(taken - 1);
 }
 
 uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
@@ -203,35 +242,27 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
       static_cast<uint64_t>(t.write_total_multiplier_ms) * count + t.write_total_constant_ms;
   const uint64_t deadline = total_ms == 0 ? kForever : clock_.now_ns() + total_ms * kNsPerMs;
   const uint64_t byte_ns = ByteTimeNs(settings_.baud_rate);
+  auto room = [this] { return kTransmitBufferBytes - to_peer_.values.size(); };
   uint32_t written = 0;
-  for (; written < count; ++written) {
-    auto room = [this] { return to_peer_.in_flight.size() < kTransmitBufferBytes; };
-    if (!room() && !clock_.AdvanceUntil(deadline, room)) break;
-    port_free_ns_ = Transmit(to_peer_, bytes[written], settings_.baud_rate, byte_ns, port_free_ns_);
+  while (written < count) {
+    if (room() == 0 && !clock_.AdvanceUntil(deadline, [&] { return room() != 0; })) break;
+    const auto taken = static_cast<uint32_t>(std::min<size_t>(count - written, room()));
+    const bool was_idle = to_peer_.runs.empty();
+    port_free_ns_ =
+        Transmit(to_peer_, bytes + written, taken, settings_.baud_rate, byte_ns, port_free_ns_);
+    if (was_idle) ScheduleNextToPeer();
+    written += taken;
   }
   return written;
 }
 
 void SerialLine::PeerSend(const uint8_t* bytes, size_t count) {
-  const bool was_idle = to_host_.in_flight.empty();
-  const uint64_t byte_ns = ByteTimeNs(peer_baud_);
-  for (size_t i = 0; i < count; ++i) {
-    peer_free_ns_ = Transmit(to_host_, bytes[i], peer_baud_, byte_ns, peer_free_ns_);
-  }
+  if (count == 0) return;
+  const bool was_idle = to_host_.runs.empty();
+  peer_free_ns_ = Transmit(to_host_, bytes, count, peer_baud_, ByteTimeNs(peer_baud_), peer_free_ns_);
   // A run already on its way has its event at its end, which moves the
   // event on to the end of what is queued then.
-  if (was_idle && !to_host_.in_flight.empty()) {
-    const InFlight& last = to_host_.in_flight.back();
-    clock_.ScheduleReserved(last.end_ns, last.sequence, {Lane::OnArrival, &to_host_});
-  }
-}
-
-std::vector<uint8_t> SerialLine::Sent(Direction direction) const {
-  std::vector<uint8_t> values;
-  for (const WireByte& byte : wire_.entries()) {
-    if (byte.direction == direction) values.push_back(byte.value);
-  }
-  return values;
+  if (was_idle) ScheduleEndToPort();
 }
 
 }  // namespace vyn::sim

@@ -21,11 +21,11 @@
 //
 // What crosses the line is recorded with its time, for tests (the recent
 // part, or all of it when the record limit is 0), and told as it happens to
-// a probe, for traces. Bytes in flight wait in one queue per direction, so a
-// byte costs no allocation. Bytes to the peer arrive one event each, as the
-// peer acts on every byte; bytes to the port arrive in runs: they are moved
-// to the receive buffer, each as at its own arrival time, whenever the port
-// is used, and at the end of each run.
+// a probe, for traces. The bytes of one write wait in flight as one run, so
+// a packet costs a copy of its bytes and no allocation. Bytes to the peer
+// arrive one event each, as the peer acts on every byte; bytes to the port
+// arrive in runs: they are moved to the receive buffer, each as at its own
+// arrival time, whenever the port is used, and at the end of each run.
 // Not thread-safe on its own: the terminal holds its lock around every use.
 #pragma once
 
@@ -36,20 +36,11 @@
 #include "recent_records.h"
 #include "ring_queue.h"
 #include "virtual_clock.h"
+#include "wire_record.h"
 
 namespace vyn::sim {
 
-enum class Direction : uint8_t { kHostToPeer, kPeerToHost };
 enum class ModemLine : uint8_t { kRts, kCts };
-
-struct WireByte {
-  uint64_t start_ns;
-  uint64_t end_ns;
-  Direction direction;
-  uint8_t value;
-  uint32_t baud;
-  bool delivered;
-};
 
 struct LineChange {
   uint64_t time_ns;
@@ -142,32 +133,49 @@ class SerialLine {
   // ---- Record ----
   // How many entries each record keeps at least (0: all).
   void SetRecordLimit(size_t limit);
-  const std::vector<WireByte>& wire() const { return wire_.entries(); }
+  const std::vector<WireByte>& wire() const { return wire_.bytes(); }
   const std::vector<LineChange>& line_changes() const { return changes_.entries(); }
   // The values sent in one direction, delivered or not, in order.
-  std::vector<uint8_t> Sent(Direction direction) const;
+  std::vector<uint8_t> Sent(Direction direction) const { return wire_.Sent(direction); }
   uint32_t dropped_on_overflow() const { return dropped_on_overflow_; }
 
   // Not owned; nullptr: none.
   void SetProbe(LineProbe* probe) { probe_ = probe; }
 
  private:
-  struct InFlight {
-    uint64_t end_ns;
-    uint64_t sequence;  // its place among the clock's events
-    uint64_t record;    // its number in the wire record
-    uint32_t baud;
-    uint8_t value;
-  };
-  // One direction's bytes on their way, oldest first.
+  // Bytes on their way in one direction: runs sent back to back, oldest
+  // first, and their values in the same order.
   struct Lane {
-    RingQueue<InFlight> in_flight;
+    struct Run {
+      uint64_t first_end_ns;  // when its first byte's stop bit ends
+      uint64_t byte_ns;
+      uint64_t first_record;    // its first byte's number in the wire record
+      uint64_t first_sequence;  // its first byte's place among the clock's events
+      uint32_t baud;
+      uint32_t count;
+
+      uint64_t end_ns(uint32_t k) const { return first_end_ns + k * byte_ns; }
+      uint64_t last_end_ns() const { return end_ns(count - 1); }
+      uint64_t last_sequence() const { return first_sequence + count - 1; }
+      // How many of its bytes have arrived by `now_ns`.
+      uint32_t ArrivedBy(uint64_t now_ns) const;
+      void DropFront(uint32_t bytes);
+    };
+    RingQueue<Run> runs;
+    RingQueue<uint8_t> values;
     static void OnArrival(void* context);
     SerialLine* line;
     Direction direction;
   };
 
-  uint64_t Transmit(Lane& lane, uint8_t value, uint32_t baud, uint64_t byte_ns, uint64_t free_ns);
+  // Hands `count` bytes to the line behind what leaves it at `free_ns`;
+  // returns when the last will have left.
+  uint64_t Transmit(Lane& lane, const uint8_t* bytes, size_t count, uint32_t baud,
+                    uint64_t byte_ns, uint64_t free_ns);
+  // The next arrival event: to the peer, each byte's; to the port, the end
+  // of what is in flight.
+  void ScheduleNextToPeer();
+  void ScheduleEndToPort();
   void Arrive(Lane& lane);
   // Delivers the bytes to the port whose stop bit has ended by now.
   void Settle();
@@ -176,9 +184,9 @@ class SerialLine {
   // interval, or at the last byte on its way.
   uint64_t NextLook(uint32_t wanted, uint64_t deadline, bool has_interval, uint64_t interval_ns,
                     bool after_first_byte) const;
-  void DeliverToPeer(const InFlight& byte);
-  void DeliverToPort(const InFlight& byte);
-  void MarkDelivered(const InFlight& byte);
+  void DeliverToPeer(uint8_t value, uint32_t baud, uint64_t record);
+  // The first `arrived` bytes of the run now in front of the port's lane.
+  void DeliverToPort(const Lane::Run& run, uint32_t arrived);
   void ChangeModemLine(ModemLine line, bool on);
 
   VirtualClock& clock_;
@@ -193,14 +201,14 @@ class SerialLine {
 
   uint64_t port_free_ns_ = 0;
   uint64_t peer_free_ns_ = 0;
-  Lane to_peer_{{}, this, Direction::kHostToPeer};
-  Lane to_host_{{}, this, Direction::kPeerToHost};
+  Lane to_peer_{{}, {}, this, Direction::kHostToPeer};
+  Lane to_host_{{}, {}, this, Direction::kPeerToHost};
 
   RingQueue<uint8_t> receive_;
   uint64_t last_arrival_ns_ = 0;  // of the last byte put in the receive buffer
   uint32_t dropped_on_overflow_ = 0;
 
-  RecentRecords<WireByte> wire_;
+  WireRecord wire_;
   RecentRecords<LineChange> changes_;
   LineProbe* probe_ = nullptr;
 };

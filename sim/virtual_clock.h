@@ -48,6 +48,12 @@ class VirtualClock {
   // A place in the order of events at equal times, taken now, for an event
   // queued later with ScheduleReserved.
   uint64_t Reserve() { return next_sequence_++; }
+  // `count` places in a row; returns the first.
+  uint64_t Reserve(uint64_t count) {
+    const uint64_t first = next_sequence_;
+    next_sequence_ += count;
+    return first;
+  }
   void ScheduleReserved(uint64_t at_ns, uint64_t sequence, Callback callback);
 
   // Runs every event due up to `to_ns`, then sets the time to `to_ns`.

@@ -1,0 +1,120 @@
+#include "wire_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vyn::sim {
+
+template <typename Part>
+void WireRecord::ForEachStretch(uint64_t first, size_t count, const Part& part) const {
+  if (count == 0) return;
+  const size_t slot = Slot(first);
+  const size_t until_wrap = capacity_ == 0 ? count : std::min(count, capacity_ - slot);
+  part(slot, 0, until_wrap);
+  if (count > until_wrap) part(0, until_wrap, count - until_wrap);
+}
+
+void WireRecord::set_limit(size_t limit) {
+  const size_t capacity = 2 * limit;
+  const uint64_t keep = capacity == 0 ? kept_ : std::min<uint64_t>(kept_, capacity);
+  const uint64_t first = added_ - keep;
+  // The kept bytes in order, then back into rings of the new size.
+  std::vector<uint8_t> values(keep);
+  std::vector<uint8_t> delivered(keep);
+  ForEachStretch(first, keep, [&](size_t slot, size_t offset, size_t length) {
+    std::memcpy(&values[offset], &values_[slot], length);
+    std::memcpy(&delivered[offset], &delivered_[slot], length);
+  });
+  capacity_ = capacity;
+  kept_ = keep;
+  values_.assign(capacity == 0 ? keep : capacity, 0);
+  delivered_.assign(values_.size(), 0);
+  ForEachStretch(first, keep, [&](size_t slot, size_t offset, size_t length) {
+    std::memcpy(&values_[slot], &values[offset], length);
+    std::memcpy(&delivered_[slot], &delivered[offset], length);
+  });
+  LetGoOfRunsBefore(first);
+  view_.clear();
+  view_first_ = first;
+  stale_from_ = UINT64_MAX;
+}
+
+uint64_t WireRecord::Add(Direction direction, uint32_t baud, uint64_t start_ns, uint64_t byte_ns,
+                         const uint8_t* values, size_t count) {
+  const uint64_t first = added_;
+  if (count == 0) return first;
+  runs_.push_back({start_ns, byte_ns, first, baud, static_cast<uint32_t>(count), direction});
+  added_ += count;
+  // Of a run longer than the rings, only its newest bytes are kept.
+  const size_t skipped = capacity_ != 0 && count > capacity_ ? count - capacity_ : 0;
+  if (capacity_ == 0) {
+    kept_ += count;
+    values_.resize(kept_);
+    delivered_.resize(kept_);
+  } else {
+    kept_ = std::min<uint64_t>(kept_ + count, capacity_);
+  }
+  ForEachStretch(first + skipped, count - skipped, [&](size_t slot, size_t offset, size_t length) {
+    std::memcpy(&values_[slot], values + skipped + offset, length);
+    std::memset(&delivered_[slot], 0, length);
+  });
+  LetGoOfRunsBefore(first_kept());
+  return first;
+}
+
+void WireRecord::MarkDelivered(uint64_t first, size_t count) {
+  const uint64_t begin = std::max(first, first_kept());
+  const uint64_t end = std::min(first + count, added_);
+  if (begin >= end) return;
+  ForEachStretch(begin, static_cast<size_t>(end - begin),
+                 [&](size_t slot, size_t, size_t length) { std::memset(&delivered_[slot], 1, length); });
+  stale_from_ = std::min(stale_from_, begin);
+}
+
+void WireRecord::LetGoOfRunsBefore(uint64_t number) {
+  while (!runs_.empty() && runs_.front().first + runs_.front().count <= number) runs_.pop_front();
+}
+
+const std::vector<WireByte>& WireRecord::bytes() const {
+  const uint64_t first = first_kept();
+  // What is still right: the part of the view the record kept and that has
+  // not changed since.
+  const uint64_t valid_end =
+      std::max(first, std::min<uint64_t>(view_first_ + view_.size(), stale_from_));
+  const size_t gone = static_cast<size_t>(
+      std::min<uint64_t>(first > view_first_ ? first - view_first_ : 0, view_.size()));
+  view_.erase(view_.begin(), view_.begin() + static_cast<std::ptrdiff_t>(gone));
+  view_first_ = std::max(view_first_, first);
+  view_.resize(static_cast<size_t>(valid_end - view_first_));
+  AppendToView(valid_end);
+  stale_from_ = UINT64_MAX;
+  return view_;
+}
+
+void WireRecord::AppendToView(uint64_t from) const {
+  if (from >= added_) return;
+  size_t i = runs_.size();
+  while (i > 0 && runs_[i - 1].first > from) --i;
+  for (--i; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    for (uint64_t n = std::max(from, run.first); n < run.first + run.count; ++n) {
+      const uint64_t start_ns = run.start_ns + (n - run.first) * run.byte_ns;
+      view_.push_back({start_ns, start_ns + run.byte_ns, run.direction, values_[Slot(n)], run.baud,
+                       delivered_[Slot(n)] != 0});
+    }
+  }
+}
+
+std::vector<uint8_t> WireRecord::Sent(Direction direction) const {
+  std::vector<uint8_t> values;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    if (run.direction != direction) continue;
+    for (uint64_t n = std::max(first_kept(), run.first); n < run.first + run.count; ++n) {
+      values.push_back(values_[Slot(n)]);
+    }
+  }
+  return values;
+}
+
+}  // namespace vyn::sim

@@ -1,0 +1,88 @@
+// What crossed the simulated serial line, byte by byte, for tests.
+//
+// Kept as runs (bytes sent back to back in one direction at one speed) with
+// their values and delivered flags in byte rings beside them, so that
+// recording a packet costs a copy of its bytes rather than an entry per byte.
+// The per-byte view is made when it is looked at, from where it last changed.
+// Bounded as the other records are (recent_records.h): the newest twice
+// `limit` bytes are kept, or everything with a limit of 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "recent_records.h"
+#include "ring_queue.h"
+
+namespace vyn::sim {
+
+enum class Direction : uint8_t { kHostToPeer, kPeerToHost };
+
+struct WireByte {
+  uint64_t start_ns;
+  uint64_t end_ns;
+  Direction direction;
+  uint8_t value;
+  uint32_t baud;
+  bool delivered;
+};
+
+class WireRecord {
+ public:
+  explicit WireRecord(size_t limit = kRecentRecords) { set_limit(limit); }
+
+  // Meant to be set before the first byte; bytes already there are kept as
+  // far as the new limit allows.
+  void set_limit(size_t limit);
+  // Records `count` bytes that occupy the line one after the other from
+  // `start_ns`, each for `byte_ns`, none delivered yet. Returns the number of
+  // the first (bytes are counted from the first ever recorded).
+  uint64_t Add(Direction direction, uint32_t baud, uint64_t start_ns, uint64_t byte_ns,
+               const uint8_t* values, size_t count);
+  // Marks `count` bytes from number `first` as received, as far as kept.
+  void MarkDelivered(uint64_t first, size_t count);
+
+  uint64_t added() const { return added_; }
+  // The kept bytes, oldest first.
+  const std::vector<WireByte>& bytes() const;
+  // The kept values sent in one direction, in order.
+  std::vector<uint8_t> Sent(Direction direction) const;
+
+ private:
+  struct Run {
+    uint64_t start_ns;
+    uint64_t byte_ns;
+    uint64_t first;  // the number of its first byte
+    uint32_t baud;
+    uint32_t count;
+    Direction direction;
+  };
+
+  uint64_t first_kept() const { return added_ - kept_; }
+  // Where byte `number` sits in the byte rings.
+  size_t Slot(uint64_t number) const {
+    return static_cast<size_t>(capacity_ == 0 ? number - first_kept() : number % capacity_);
+  }
+  // Calls `part(slot, offset, length)` for each stretch of the byte rings
+  // that bytes `first` .. `first + count` fill, at most two.
+  template <typename Part>
+  void ForEachStretch(uint64_t first, size_t count, const Part& part) const;
+  void LetGoOfRunsBefore(uint64_t number);
+  void AppendToView(uint64_t from) const;
+
+  size_t capacity_ = 0;  // of the byte rings; 0: they grow
+  uint64_t added_ = 0;
+  uint64_t kept_ = 0;
+  RingQueue<Run> runs_;  // those with a kept byte, oldest first
+  std::vector<uint8_t> values_;
+  std::vector<uint8_t> delivered_;
+
+  // The per-byte view: bytes view_first_ .. on; those from stale_from_ on
+  // are to be made again.
+  mutable std::vector<WireByte> view_;
+  mutable uint64_t view_first_ = 0;
+  mutable uint64_t stale_from_ = UINT64_MAX;
+};
+
+}  // namespace vyn::sim
