@@ -90,40 +90,42 @@ uint64_t SerialLine::Transmit(Lane& lane, const uint8_t* bytes, size_t count, ui
   return start + count * byte_ns;
 }
 
-void SerialLine::ScheduleNextToPeer() {
+void SerialLine::ScheduleRunToPeer() {
   const Lane::Run& next = to_peer_.runs.front();
-  clock_.ScheduleReserved(next.first_end_ns, next.first_sequence, {Lane::OnArrival, &to_peer_});
+  clock_.ScheduleReservedSeries(next.first_end_ns, next.first_sequence, next.byte_ns, next.count,
+                                {ArriveAtPeer, this});
 }
 
 void SerialLine::ScheduleEndToPort() {
   const Lane::Run& last = to_host_.runs.back();
-  clock_.ScheduleReserved(last.last_end_ns(), last.last_sequence(), {Lane::OnArrival, &to_host_});
+  clock_.ScheduleReserved(last.last_end_ns(), last.last_sequence(), {ArriveAtPort, this});
 }
 
-void SerialLine::Lane::OnArrival(void* context) {
-  auto* lane = static_cast<Lane*>(context);
-  lane->line->Arrive(*lane);
+void SerialLine::ArriveAtPort(void* context) {
+  auto* line = static_cast<SerialLine*>(context);
+  line->Settle();
+  // What was queued behind the run is settled at its own end, unless the
+  // port looks first.
+  if (!line->to_host_.runs.empty()) line->ScheduleEndToPort();
 }
 
-void SerialLine::Arrive(Lane& lane) {
-  if (lane.direction == Direction::kPeerToHost) {
-    Settle();
-    // The rest of the run is settled at its end, unless the port looks first.
-    if (!lane.runs.empty()) ScheduleEndToPort();
-    return;
-  }
+void SerialLine::ArriveAtPeer(void* context) {
+  auto* line = static_cast<SerialLine*>(context);
+  Lane& lane = line->to_peer_;
   Lane::Run& run = lane.runs.front();
   const uint8_t value = lane.values.front();
   const uint32_t baud = run.baud;
   const uint64_t record = run.first_record;
   lane.values.pop_front();
   run.DropFront(1);
-  if (run.count == 0) lane.runs.pop_front();
-  if (!lane.runs.empty()) ScheduleNextToPeer();
-  DeliverToPeer(value, baud, record);
+  if (run.count == 0) {
+    lane.runs.pop_front();
+    if (!lane.runs.empty()) line->ScheduleRunToPeer();
+  }
+  line->DeliverToPeer(value, baud, record);
 }
 
-void SerialLine::Settle() {
+void SerialLine::DeliverArrived() {
   RingQueue<Lane::Run>& runs = to_host_.runs;
   const uint64_t now = clock_.now_ns();
   while (!runs.empty()) {
@@ -169,7 +171,7 @@ uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_inter
 
 void SerialLine::DeliverToPeer(uint8_t value, uint32_t baud, uint64_t record) {
   if (peer_ == nullptr || peer_baud_ != baud) return;
-  wire_.MarkDelivered(record, 1);
+  wire_.MarkDelivered(record);
   peer_->OnByte(value);
 }
 
@@ -250,7 +252,7 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
     const bool was_idle = to_peer_.runs.empty();
     port_free_ns_ =
         Transmit(to_peer_, bytes + written, taken, settings_.baud_rate, byte_ns, port_free_ns_);
-    if (was_idle) ScheduleNextToPeer();
+    if (was_idle) ScheduleRunToPeer();
     written += taken;
   }
   return written;

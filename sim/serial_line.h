@@ -163,8 +163,6 @@ class SerialLine {
     };
     RingQueue<Run> runs;
     RingQueue<uint8_t> values;
-    static void OnArrival(void* context);
-    SerialLine* line;
     Direction direction;
   };
 
@@ -172,13 +170,18 @@ class SerialLine {
   // returns when the last will have left.
   uint64_t Transmit(Lane& lane, const uint8_t* bytes, size_t count, uint32_t baud,
                     uint64_t byte_ns, uint64_t free_ns);
-  // The next arrival event: to the peer, each byte's; to the port, the end
-  // of what is in flight.
-  void ScheduleNextToPeer();
+  // The arrival events: to the peer, one for each byte of the run in front;
+  // to the port, one at the end of what is in flight.
+  void ScheduleRunToPeer();
   void ScheduleEndToPort();
-  void Arrive(Lane& lane);
+  // The arrival events' callbacks (the context is the line).
+  static void ArriveAtPeer(void* context);
+  static void ArriveAtPort(void* context);
   // Delivers the bytes to the port whose stop bit has ended by now.
-  void Settle();
+  void Settle() {
+    if (!to_host_.runs.empty()) DeliverArrived();
+  }
+  void DeliverArrived();
   // When a read that still wants `wanted` bytes should look again: when the
   // one that completes it arrives, when the gap before a byte outlasts the
   // interval, or at the last byte on its way.
@@ -201,8 +204,8 @@ class SerialLine {
 
   uint64_t port_free_ns_ = 0;
   uint64_t peer_free_ns_ = 0;
-  Lane to_peer_{{}, {}, this, Direction::kHostToPeer};
-  Lane to_host_{{}, {}, this, Direction::kPeerToHost};
+  Lane to_peer_{{}, {}, Direction::kHostToPeer};
+  Lane to_host_{{}, {}, Direction::kPeerToHost};
 
   RingQueue<uint8_t> receive_;
   uint64_t last_arrival_ns_ = 0;  // of the last byte put in the receive buffer

@@ -4,68 +4,115 @@
 
 namespace vyn::sim {
 
+void VirtualClock::SiftUp(size_t index) {
+  const Event moving = events_[index];
+  while (index > 0) {
+    const size_t parent = (index - 1) / 2;
+    if (!Earlier(moving, events_[parent])) break;
+    events_[index] = events_[parent];
+    index = parent;
+  }
+  events_[index] = moving;
+}
+
+void VirtualClock::SiftDown(size_t index) {
+  const Event moving = events_[index];
+  const size_t size = events_.size();
+  while (true) {
+    size_t child = 2 * index + 1;
+    if (child >= size) break;
+    if (child + 1 < size && Earlier(events_[child + 1], events_[child])) ++child;
+    if (!Earlier(events_[child], moving)) break;
+    events_[index] = events_[child];
+    index = child;
+  }
+  events_[index] = moving;
+}
+
 void VirtualClock::Push(const Event& event) {
   events_.push_back(event);
-  std::push_heap(events_.begin(), events_.end(), Later);
+  SiftUp(events_.size() - 1);
+}
+
+void VirtualClock::Remove(size_t index) {
+  const size_t last = events_.size() - 1;
+  if (index != last) events_[index] = events_[last];
+  events_.pop_back();
+  if (index == last) return;
+  if (index > 0 && Earlier(events_[index], events_[(index - 1) / 2])) {
+    SiftUp(index);
+  } else {
+    SiftDown(index);
+  }
 }
 
 uint64_t VirtualClock::Schedule(uint64_t at_ns, Action action) {
-  uint32_t slot;
+  Slot* slot;
   if (free_slots_.empty()) {
-    slot = static_cast<uint32_t>(actions_.size());
-    actions_.push_back(std::move(action));
+    slot = &slots_.emplace_back(Slot{this, std::move(action)});
   } else {
     slot = free_slots_.back();
     free_slots_.pop_back();
-    actions_[slot] = std::move(action);
+    slot->action = std::move(action);
   }
   const uint64_t id = Reserve();
-  Push({std::max(at_ns, now_ns_), id, {RunSlot, this}, slot});
+  Push({std::max(at_ns, now_ns_), id, {RunSlot, slot}, 0, 0});
   return id;
 }
 
 void VirtualClock::ScheduleReserved(uint64_t at_ns, uint64_t sequence, Callback callback) {
-  Push({std::max(at_ns, now_ns_), sequence, callback, kNoSlot});
+  Push({std::max(at_ns, now_ns_), sequence, callback, 0, 0});
+}
+
+void VirtualClock::ScheduleReservedSeries(uint64_t at_ns, uint64_t sequence, uint64_t interval_ns,
+                                          uint64_t count, Callback callback) {
+  if (count == 0) return;
+  Push({std::max(at_ns, now_ns_), sequence, callback, interval_ns, count - 1});
 }
 
 void VirtualClock::Cancel(uint64_t id) {
-  for (auto it = events_.begin(); it != events_.end(); ++it) {
-    if (it->sequence != id) continue;
-    if (it->slot != kNoSlot) {
-      actions_[it->slot] = nullptr;
-      free_slots_.push_back(it->slot);
+  for (size_t i = 0; i < events_.size(); ++i) {
+    const Event& event = events_[i];
+    if (event.sequence != id) continue;
+    if (event.callback.run == RunSlot) {
+      auto* slot = static_cast<Slot*>(event.callback.context);
+      slot->action = nullptr;
+      free_slots_.push_back(slot);
     }
-    events_.erase(it);
-    std::make_heap(events_.begin(), events_.end(), Later);
+    Remove(i);
     return;
   }
 }
 
 void VirtualClock::RunSlot(void* context) {
-  auto* clock = static_cast<VirtualClock*>(context);
-  const uint32_t slot = clock->running_slot_;
+  auto* slot = static_cast<Slot*>(context);
   // Moved out first: the action may schedule, which may reuse its slot.
-  Action action = std::move(clock->actions_[slot]);
-  clock->actions_[slot] = nullptr;
-  clock->free_slots_.push_back(slot);
+  Action action = std::move(slot->action);
+  slot->action = nullptr;
+  slot->clock->free_slots_.push_back(slot);
   action();
 }
 
-bool VirtualClock::RunNextDue(uint64_t limit_ns) {
-  if (events_.empty() || events_.front().at_ns > limit_ns) return false;
-  std::pop_heap(events_.begin(), events_.end(), Later);
-  const Event event = events_.back();
-  events_.pop_back();
+void VirtualClock::RunNext() {
+  const Event event = events_.front();
+  if (event.more == 0) {
+    Remove(0);
+  } else {
+    // The next of its series takes its place, at once: the callback may
+    // wait for it.
+    Event& next = events_.front();
+    next.at_ns += next.interval_ns;
+    ++next.sequence;
+    --next.more;
+    if (events_.size() > 1) SiftDown(0);
+  }
   now_ns_ = event.at_ns;
-  running_slot_ = event.slot;
   event.callback.run(event.callback.context);
   if (after_event_.run != nullptr) after_event_.run(after_event_.context);
-  return true;
 }
 
 void VirtualClock::AdvanceTo(uint64_t to_ns) {
-  while (RunNextDue(to_ns)) {
-  }
+  while (Due(to_ns)) RunNext();
   if (to_ns > now_ns_) now_ns_ = to_ns;
 }
 

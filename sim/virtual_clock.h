@@ -4,15 +4,18 @@
 // run is repeatable for the same calls.
 //
 // Events sit in a binary heap in one vector and their actions in a pool of
-// slots that are reused, so a steady run schedules without allocating. The
+// slots that are reused, so a steady run schedules without allocating; an
+// event with a callback of its own has no action to keep at all. The
 // serial line's byte arrivals use Reserve and ScheduleReserved: a byte takes
 // its place in the order when it is handed to the line, but its event is
-// queued only when the byte before it has arrived.
+// queued only when the byte before it has arrived; a run of bytes is one
+// series, one heap entry that moves on to its next byte as each arrives.
 //
 // Not thread-safe on its own: the terminal holds its lock around every use.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -55,6 +58,11 @@ class VirtualClock {
     return first;
   }
   void ScheduleReserved(uint64_t at_ns, uint64_t sequence, Callback callback);
+  // `count` events of one callback, `interval_ns` apart from `at_ns` (not in
+  // the past), in the places `sequence`, `sequence + 1`, ...: as if each were
+  // queued with ScheduleReserved while the one before it runs.
+  void ScheduleReservedSeries(uint64_t at_ns, uint64_t sequence, uint64_t interval_ns,
+                              uint64_t count, Callback callback);
 
   // Runs every event due up to `to_ns`, then sets the time to `to_ns`.
   void AdvanceTo(uint64_t to_ns);
@@ -67,7 +75,8 @@ class VirtualClock {
   template <typename Done>
   bool AdvanceUntil(uint64_t deadline_ns, const Done& done) {
     if (done()) return true;
-    while (RunNextDue(deadline_ns)) {
+    while (Due(deadline_ns)) {
+      RunNext();
       if (done()) return true;
     }
     if (deadline_ns == kForever) return false;
@@ -85,29 +94,41 @@ class VirtualClock {
   void SetAfterEvent(Callback callback) { after_event_ = callback; }
 
  private:
-  static constexpr uint32_t kNoSlot = UINT32_MAX;
   struct Event {
     uint64_t at_ns;
     uint64_t sequence;
     Callback callback;
-    uint32_t slot;  // of the pooled action, or kNoSlot
+    uint64_t interval_ns;  // to the next of its series
+    uint64_t more;         // how many of its series follow it
   };
-  static bool Later(const Event& a, const Event& b) {
-    return a.at_ns != b.at_ns ? a.at_ns > b.at_ns : a.sequence > b.sequence;
+  // An action scheduled with Schedule, kept until it runs or is cancelled.
+  struct Slot {
+    VirtualClock* clock;
+    Action action;
+  };
+  static bool Earlier(const Event& a, const Event& b) {
+    return a.at_ns != b.at_ns ? a.at_ns < b.at_ns : a.sequence < b.sequence;
   }
   static void RunSlot(void* context);
 
   void Push(const Event& event);
-  bool RunNextDue(uint64_t limit_ns);
+  // Takes the event at `index` of the heap out of it.
+  void Remove(size_t index);
+  // Moves the event at `index` towards the root, or towards the leaves,
+  // until the heap is in order again.
+  void SiftUp(size_t index);
+  void SiftDown(size_t index);
+  bool Due(uint64_t limit_ns) const { return !events_.empty() && events_.front().at_ns <= limit_ns; }
+  // Runs the earliest event.
+  void RunNext();
 
   uint64_t now_ns_;
   uint64_t next_sequence_ = 1;
   // A min-heap on (time, sequence): equal times run in scheduling order.
   std::vector<Event> events_;
-  std::vector<Action> actions_;
-  std::vector<uint32_t> free_slots_;
-  // The slot whose action is running, for RunSlot.
-  uint32_t running_slot_ = kNoSlot;
+  // Slots never move, so that an event's callback can point at its own.
+  std::deque<Slot> slots_;
+  std::vector<Slot*> free_slots_;
   Callback after_event_{nullptr, nullptr};
 };
 

@@ -42,6 +42,12 @@ class WireRecord {
                const uint8_t* values, size_t count);
   // Marks `count` bytes from number `first` as received, as far as kept.
   void MarkDelivered(uint64_t first, size_t count);
+  // The same for one byte.
+  void MarkDelivered(uint64_t number) {
+    if (number < first_kept() || number >= added_) return;
+    delivered_[Slot(number)] = 1;
+    if (number < stale_from_) stale_from_ = number;
+  }
 
   uint64_t added() const { return added_; }
   // The kept bytes, oldest first.
