@@ -191,33 +191,28 @@ void SerialLine::DeliverToPort(const Lane::Run& run, uint32_t arrived) {
 }
 
 uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
-  const platform::SerialTimeouts& t = timeouts_;
-  uint32_t got = 0;
-  auto take_available = [&] {
-    got += static_cast<uint32_t>(receive_.PopFront(buffer + got, count - got));
-  };
-
+  clock_.RunDue();
+  Settle();
+  const auto got = static_cast<uint32_t>(receive_.PopFront(buffer, count));
+  if (got == count || !open_) return got;
   // Interval "no wait" with no total time-out: return what is there.
+  const platform::SerialTimeouts& t = timeouts_;
   if (t.read_interval_ms == kNoWaitInterval && t.read_total_multiplier_ms == 0 &&
       t.read_total_constant_ms == 0) {
-    clock_.RunDue();
-    Settle();
-    take_available();
     return got;
   }
+  return WaitToRead(buffer, count, got);
+}
 
+uint32_t SerialLine::WaitToRead(uint8_t* buffer, uint32_t count, uint32_t got) {
+  const platform::SerialTimeouts& t = timeouts_;
   const uint64_t start = clock_.now_ns();
   const uint64_t total_ms =
       static_cast<uint64_t>(t.read_total_multiplier_ms) * count + t.read_total_constant_ms;
   const uint64_t total_deadline = total_ms == 0 ? kForever : start + total_ms * kNsPerMs;
   const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
-
   const uint64_t interval_ns = has_interval ? t.read_interval_ms * kNsPerMs : 0;
-  clock_.RunDue();
   while (true) {
-    Settle();
-    take_available();
-    if (got == count || !open_) return got;
     uint64_t deadline = total_deadline;
     if (has_interval && got > 0) {
       // The interval counts from the later of the read's start and the last
@@ -230,11 +225,9 @@ uint32_t SerialLine::Read(uint8_t* buffer, uint32_t count) {
       Settle();
       return !receive_.empty() || !open_;
     });
-    if (!arrived && look == deadline) {
-      Settle();
-      take_available();
-      return got;
-    }
+    Settle();
+    got += static_cast<uint32_t>(receive_.PopFront(buffer + got, count - got));
+    if (got == count || !open_ || (!arrived && look == deadline)) return got;
   }
 }
 

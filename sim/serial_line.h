@@ -191,6 +191,8 @@ class SerialLine {
   // The first `arrived` bytes of the run now in front of the port's lane.
   void DeliverToPort(const Lane::Run& run, uint32_t arrived);
   void ChangeModemLine(ModemLine line, bool on);
+  // The rest of a read that found `got` of its `count` bytes there.
+  uint32_t WaitToRead(uint8_t* buffer, uint32_t count, uint32_t got);
 
   VirtualClock& clock_;
   SerialPeer* peer_ = nullptr;

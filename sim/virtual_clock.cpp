@@ -30,8 +30,16 @@ void VirtualClock::SiftDown(size_t index) {
 }
 
 void VirtualClock::Push(const Event& event) {
+  // Parents later than the event move down into the hole it leaves.
+  size_t index = events_.size();
   events_.push_back(event);
-  SiftUp(events_.size() - 1);
+  while (index > 0) {
+    const size_t parent = (index - 1) / 2;
+    if (!Earlier(event, events_[parent])) break;
+    events_[index] = events_[parent];
+    index = parent;
+  }
+  events_[index] = event;
 }
 
 void VirtualClock::Remove(size_t index) {

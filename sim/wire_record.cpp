@@ -1,6 +1,7 @@
 #include "wire_record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vyn::sim {
@@ -15,8 +16,8 @@ void WireRecord::ForEachStretch(uint64_t first, size_t count, const Part& part) 
 }
 
 void WireRecord::set_limit(size_t limit) {
-  const size_t capacity = 2 * limit;
-  const uint64_t keep = capacity == 0 ? kept_ : std::min<uint64_t>(kept_, capacity);
+  const size_t most_kept = 2 * limit;
+  const uint64_t keep = most_kept == 0 ? kept_ : std::min<uint64_t>(kept_, most_kept);
   const uint64_t first = added_ - keep;
   // The kept bytes in order, then back into rings of the new size.
   std::vector<uint8_t> values(keep);
@@ -25,9 +26,12 @@ void WireRecord::set_limit(size_t limit) {
     std::memcpy(&values[offset], &values_[slot], length);
     std::memcpy(&delivered[offset], &delivered_[slot], length);
   });
-  capacity_ = capacity;
+  most_kept_ = most_kept;
+  capacity_ = most_kept == 0 ? 0 : std::bit_ceil(most_kept);
+  mask_ = most_kept == 0 ? SIZE_MAX : capacity_ - 1;
+  base_ = most_kept == 0 ? first : 0;
   kept_ = keep;
-  values_.assign(capacity == 0 ? keep : capacity, 0);
+  values_.assign(most_kept == 0 ? keep : capacity_, 0);
   delivered_.assign(values_.size(), 0);
   ForEachStretch(first, keep, [&](size_t slot, size_t offset, size_t length) {
     std::memcpy(&values_[slot], &values[offset], length);
@@ -45,14 +49,14 @@ uint64_t WireRecord::Add(Direction direction, uint32_t baud, uint64_t start_ns, 
   if (count == 0) return first;
   runs_.push_back({start_ns, byte_ns, first, baud, static_cast<uint32_t>(count), direction});
   added_ += count;
-  // Of a run longer than the rings, only its newest bytes are kept.
-  const size_t skipped = capacity_ != 0 && count > capacity_ ? count - capacity_ : 0;
-  if (capacity_ == 0) {
+  // Of a run longer than the record keeps, only its newest bytes are kept.
+  const size_t skipped = most_kept_ != 0 && count > most_kept_ ? count - most_kept_ : 0;
+  if (most_kept_ == 0) {
     kept_ += count;
     values_.resize(kept_);
     delivered_.resize(kept_);
   } else {
-    kept_ = std::min<uint64_t>(kept_ + count, capacity_);
+    kept_ = std::min<uint64_t>(kept_ + count, most_kept_);
   }
   ForEachStretch(first + skipped, count - skipped, [&](size_t slot, size_t offset, size_t length) {
     std::memcpy(&values_[slot], values + skipped + offset, length);

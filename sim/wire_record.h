@@ -67,9 +67,7 @@ class WireRecord {
 
   uint64_t first_kept() const { return added_ - kept_; }
   // Where byte `number` sits in the byte rings.
-  size_t Slot(uint64_t number) const {
-    return static_cast<size_t>(capacity_ == 0 ? number - first_kept() : number % capacity_);
-  }
+  size_t Slot(uint64_t number) const { return static_cast<size_t>(number - base_) & mask_; }
   // Calls `part(slot, offset, length)` for each stretch of the byte rings
   // that bytes `first` .. `first + count` fill, at most two.
   template <typename Part>
@@ -77,7 +75,12 @@ class WireRecord {
   void LetGoOfRunsBefore(uint64_t number);
   void AppendToView(uint64_t from) const;
 
-  size_t capacity_ = 0;  // of the byte rings; 0: they grow
+  size_t most_kept_ = 0;  // bytes; 0: all
+  // The byte rings: a power of two at least most_kept_ bytes long, byte n at
+  // n & mask_; or, keeping all, vectors that grow, byte n at n - base_.
+  size_t capacity_ = 0;
+  size_t mask_ = SIZE_MAX;
+  uint64_t base_ = 0;
   uint64_t added_ = 0;
   uint64_t kept_ = 0;
   RingQueue<Run> runs_;  // those with a kept byte, oldest first
