@@ -94,11 +94,11 @@ void VirtualClock::Cancel(uint64_t id) {
 
 void VirtualClock::RunSlot(void* context) {
   auto* slot = static_cast<Slot*>(context);
-  // Moved out first: the action may schedule, which may reuse its slot.
-  Action action = std::move(slot->action);
+  // Freed only once the action is over: while it runs, what it schedules
+  // takes another slot.
+  slot->action();
   slot->action = nullptr;
   slot->clock->free_slots_.push_back(slot);
-  action();
 }
 
 void VirtualClock::RunNext() {
