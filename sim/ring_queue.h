@@ -1,5 +1,6 @@
 // A first-in first-out queue in one growing buffer that it keeps: once it has
-// held its largest load, pushing and popping never allocate.
+// held its largest load, pushing and popping never allocate. The buffer is a
+// power of two long, so that a place in it is found with a mask.
 #pragma once
 
 #include <algorithm>
@@ -62,10 +63,7 @@ class RingQueue {
   }
 
  private:
-  size_t Index(size_t offset) const {
-    const size_t i = head_ + offset;
-    return i < capacity_ ? i : i - capacity_;
-  }
+  size_t Index(size_t offset) const { return (head_ + offset) & (capacity_ - 1); }
   void Grow(size_t needed) {
     size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
     while (capacity < needed) capacity *= 2;
@@ -77,7 +75,7 @@ class RingQueue {
   }
 
   std::vector<T> slots_;
-  size_t capacity_ = 0;  // slots_.size(), without its division
+  size_t capacity_ = 0;  // slots_.size(), 0 or a power of two
   size_t head_ = 0;
   size_t size_ = 0;
 };

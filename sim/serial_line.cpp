@@ -158,7 +158,8 @@ uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_inter
     // The rest follow one byte-time apart, each gap as long as the others.
     const uint32_t rest = run.count - 1;
     if (rest == 0) continue;
-    if (has_interval && run.byte_ns > interval_ns) return std::min(deadline, previous + interval_ns);
+    if (has_interval && run.byte_ns > interval_ns)
+      return std::min(deadline, previous + interval_ns);
     const uint64_t in_time = (deadline - previous) / run.byte_ns;
     const uint32_t needed = wanted - coming;
     if (needed <= rest && needed <= in_time) return previous + needed * run.byte_ns;
@@ -254,7 +255,8 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
 void SerialLine::PeerSend(const uint8_t* bytes, size_t count) {
   if (count == 0) return;
   const bool was_idle = to_host_.runs.empty();
-  peer_free_ns_ = Transmit(to_host_, bytes, count, peer_baud_, ByteTimeNs(peer_baud_), peer_free_ns_);
+  peer_free_ns_ =
+      Transmit(to_host_, bytes, count, peer_baud_, ByteTimeNs(peer_baud_), peer_free_ns_);
   // A run already on its way has its event at its end, which moves the
   // event on to the end of what is queued then.
   if (was_idle) ScheduleEndToPort();

@@ -168,8 +168,8 @@ class SerialLine {
 
   // Hands `count` bytes to the line behind what leaves it at `free_ns`;
   // returns when the last will have left.
-  uint64_t Transmit(Lane& lane, const uint8_t* bytes, size_t count, uint32_t baud,
-                    uint64_t byte_ns, uint64_t free_ns);
+  uint64_t Transmit(Lane& lane, const uint8_t* bytes, size_t count, uint32_t baud, uint64_t byte_ns,
+                    uint64_t free_ns);
   // The arrival events: to the peer, one for each byte of the run in front;
   // to the port, one at the end of what is in flight.
   void ScheduleRunToPeer();

@@ -102,20 +102,20 @@ void VirtualClock::RunSlot(void* context) {
 }
 
 void VirtualClock::RunNext() {
-  const Event event = events_.front();
-  if (event.more == 0) {
+  Event& next = events_.front();
+  now_ns_ = next.at_ns;
+  const Callback callback = next.callback;
+  if (next.more == 0) {
     Remove(0);
   } else {
     // The next of its series takes its place, at once: the callback may
     // wait for it.
-    Event& next = events_.front();
     next.at_ns += next.interval_ns;
     ++next.sequence;
     --next.more;
     if (events_.size() > 1) SiftDown(0);
   }
-  now_ns_ = event.at_ns;
-  event.callback.run(event.callback.context);
+  callback.run(callback.context);
   if (after_event_.run != nullptr) after_event_.run(after_event_.context);
 }
 

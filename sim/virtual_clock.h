@@ -8,8 +8,8 @@
 // event with a callback of its own has no action to keep at all. The
 // serial line's byte arrivals use Reserve and ScheduleReserved: a byte takes
 // its place in the order when it is handed to the line, but its event is
-// queued only when the byte before it has arrived; a run of bytes is one
-// series, one heap entry that moves on to its next byte as each arrives.
+// queued only when the byte before it has arrived. A run of such events is
+// one series: one heap entry that moves on to the next as each runs.
 //
 // Not thread-safe on its own: the terminal holds its lock around every use.
 #pragma once
@@ -118,7 +118,9 @@ class VirtualClock {
   // until the heap is in order again.
   void SiftUp(size_t index);
   void SiftDown(size_t index);
-  bool Due(uint64_t limit_ns) const { return !events_.empty() && events_.front().at_ns <= limit_ns; }
+  bool Due(uint64_t limit_ns) const {
+    return !events_.empty() && events_.front().at_ns <= limit_ns;
+  }
   // Runs the earliest event.
   void RunNext();
 

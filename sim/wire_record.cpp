@@ -70,8 +70,9 @@ void WireRecord::MarkDelivered(uint64_t first, size_t count) {
   const uint64_t begin = std::max(first, first_kept());
   const uint64_t end = std::min(first + count, added_);
   if (begin >= end) return;
-  ForEachStretch(begin, static_cast<size_t>(end - begin),
-                 [&](size_t slot, size_t, size_t length) { std::memset(&delivered_[slot], 1, length); });
+  ForEachStretch(begin, static_cast<size_t>(end - begin), [&](size_t slot, size_t, size_t length) {
+    std::memset(&delivered_[slot], 1, length);
+  });
   stale_from_ = std::min(stale_from_, begin);
 }
 

@@ -55,8 +55,8 @@ struct ReadCase {
   const char* name;
   uint32_t port_baud;
   uint32_t peer_baud;
-  size_t sent;         // at once when the read begins
-  size_t sent_later;   // 5 ms later
+  size_t sent;        // at once when the read begins
+  size_t sent_later;  // 5 ms later
   uint32_t wanted;
   uint32_t interval_ms;
   uint32_t total_ms;
@@ -64,8 +64,8 @@ struct ReadCase {
   uint64_t elapsed_ns;
 };
 
-constexpr uint64_t kFast = 86806;     // a byte at 115200 bit/s
-constexpr uint64_t kSlow = 1041667;   // at 9600 bit/s
+constexpr uint64_t kFast = 86806;    // a byte at 115200 bit/s
+constexpr uint64_t kSlow = 1041667;  // at 9600 bit/s
 
 const ReadCase kReadCases[] = {
     {"ends_with_the_byte_that_completes_it", 115200, 115200, 10, 0, 5, 0, 0, 5, 5 * kFast},
@@ -73,8 +73,7 @@ const ReadCase kReadCases[] = {
     {"ends_at_the_total_time_out", 115200, 115200, 3, 0, 5, 0, 10, 3, 10 * kNsPerMs},
     {"ends_when_a_gap_outlasts_the_interval", 115200, 115200, 3, 0, 5, 1, 0, 3,
      3 * kFast + kNsPerMs},
-    {"ends_inside_a_run_slower_than_the_interval", 9600, 9600, 3, 0, 5, 1, 0, 1,
-     kSlow + kNsPerMs},
+    {"ends_inside_a_run_slower_than_the_interval", 9600, 9600, 3, 0, 5, 1, 0, 1, kSlow + kNsPerMs},
     {"ends_before_a_later_run_past_the_interval", 115200, 115200, 2, 2, 4, 2, 0, 2,
      2 * kFast + 2 * kNsPerMs},
     {"loses_bytes_at_another_speed", 115200, 9600, 3, 0, 5, 0, 10, 0, 10 * kNsPerMs},
@@ -92,7 +91,9 @@ TEST_P(LineReadTest, EndsWhenItsTimeOutsSay) {
   rig.line.SetTimeouts(timeouts);
   rig.line.SetPeerBaud(c.peer_baud);
   rig.peer.Send(Counting(c.sent, 0x10));
-  rig.clock.Schedule(5 * kNsPerMs, [&] { rig.peer.Send(Counting(c.sent_later, static_cast<uint8_t>(0x10 + c.sent))); });
+  rig.clock.Schedule(5 * kNsPerMs, [&] {
+    rig.peer.Send(Counting(c.sent_later, static_cast<uint8_t>(0x10 + c.sent)));
+  });
 
   const Bytes got = rig.Read(c.wanted);
   EXPECT_EQ(got, Counting(c.got, 0x10));
@@ -116,10 +117,9 @@ TEST(SerialLineTest, BytesReachThePeerEachAtItsOwnTimeInItsPlaceAmongEvents) {
   rig.clock.AdvanceBy(10 * kNsPerMs);
 
   // Events at one time run in the order they were handed over.
-  EXPECT_EQ(log, (std::vector<std::string>{"1@" + std::to_string(kSlow), "before",
-                                           "2@" + std::to_string(2 * kSlow), "after",
-                                           "3@" + std::to_string(3 * kSlow),
-                                           "4@" + std::to_string(4 * kSlow)}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "1@" + std::to_string(kSlow), "before", "2@" + std::to_string(2 * kSlow),
+                     "after", "3@" + std::to_string(3 * kSlow), "4@" + std::to_string(4 * kSlow)}));
   for (const sim::WireByte& byte : rig.line.wire()) EXPECT_TRUE(byte.delivered);
 }
 
@@ -166,9 +166,8 @@ TEST(SerialLineTest, ABoundedRecordKeepsExactlyTheNewestBytesOfTheWholeRecord) {
     for (size_t i = 0; i < kept.size(); ++i) {
       const sim::WireByte& a = whole[whole.size() - kept.size() + i];
       const sim::WireByte& b = kept[i];
-      EXPECT_TRUE(a.start_ns == b.start_ns && a.end_ns == b.end_ns &&
-                  a.direction == b.direction && a.value == b.value && a.baud == b.baud &&
-                  a.delivered == b.delivered)
+      EXPECT_TRUE(a.start_ns == b.start_ns && a.end_ns == b.end_ns && a.direction == b.direction &&
+                  a.value == b.value && a.baud == b.baud && a.delivered == b.delivered)
           << step << ", byte " << i;
     }
     const Bytes whole_sent = all.line.Sent(Direction::kPeerToHost);
