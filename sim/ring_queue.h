@@ -58,7 +58,7 @@ class RingQueue {
   void PushBackFrom(RingQueue& source, size_t count) {
     const size_t first = std::min(count, source.capacity_ - source.head_);
     PushBack(source.slots_.data() + source.head_, first);
-    PushBack(source.slots_.data(), count - first);
+    if (count > first) PushBack(source.slots_.data(), count - first);
     source.DropFront(count);
   }
 

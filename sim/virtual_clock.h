@@ -85,7 +85,9 @@ class VirtualClock {
   }
 
   // Runs the events due now, without moving time.
-  void RunDue() { AdvanceTo(now_ns_); }
+  void RunDue() {
+    while (Due(now_ns_)) RunNext();
+  }
 
   bool idle() const { return events_.empty(); }
 
