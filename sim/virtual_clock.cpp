@@ -4,8 +4,9 @@
 
 namespace vyn::sim {
 
-void VirtualClock::SiftUp(size_t index) {
-  const Event moving = events_[index];
+void VirtualClock::SiftUp(size_t index, const Event& moving) {
+  // Each parent later than `moving` moves down a level; `moving` takes the
+  // place left.
   while (index > 0) {
     const size_t parent = (index - 1) / 2;
     if (!Earlier(moving, events_[parent])) break;
@@ -30,16 +31,8 @@ void VirtualClock::SiftDown(size_t index) {
 }
 
 void VirtualClock::Push(const Event& event) {
-  // Parents later than the event move down into the hole it leaves.
-  size_t index = events_.size();
   events_.push_back(event);
-  while (index > 0) {
-    const size_t parent = (index - 1) / 2;
-    if (!Earlier(event, events_[parent])) break;
-    events_[index] = events_[parent];
-    index = parent;
-  }
-  events_[index] = event;
+  SiftUp(events_.size() - 1, event);
 }
 
 void VirtualClock::Remove(size_t index) {
@@ -48,7 +41,7 @@ void VirtualClock::Remove(size_t index) {
   events_.pop_back();
   if (index == last) return;
   if (index > 0 && Earlier(events_[index], events_[(index - 1) / 2])) {
-    SiftUp(index);
+    SiftUp(index, Event(events_[index]));
   } else {
     SiftDown(index);
   }

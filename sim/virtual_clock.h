@@ -116,9 +116,9 @@ class VirtualClock {
   void Push(const Event& event);
   // Takes the event at `index` of the heap out of it.
   void Remove(size_t index);
-  // Moves the event at `index` towards the root, or towards the leaves,
-  // until the heap is in order again.
-  void SiftUp(size_t index);
+  // Moves the event at `index` (`moving`, a copy of it) towards the root,
+  // or towards the leaves, until the heap is in order again.
+  void SiftUp(size_t index, const Event& moving);
   void SiftDown(size_t index);
   bool Due(uint64_t limit_ns) const {
     return !events_.empty() && events_.front().at_ns <= limit_ns;
