@@ -82,6 +82,11 @@ void WireRecord::LetGoOfRunsBefore(uint64_t number) {
 
 const std::vector<WireByte>& WireRecord::bytes() const {
   const uint64_t first = first_kept();
+  // Unchanged since it was last made: as it is, so that what callers hold of
+  // it stays good.
+  if (stale_from_ == UINT64_MAX && view_first_ == first && view_first_ + view_.size() == added_) {
+    return view_;
+  }
   // What is still right: the part of the view the record kept and that has
   // not changed since.
   const uint64_t valid_end =
