@@ -17,7 +17,7 @@ void WireRecord::ForEachStretch(uint64_t first, size_t count, const Part& part) 
 
 void WireRecord::set_limit(size_t limit) {
   const size_t most_kept = 2 * limit;
-  const uint64_t keep = most_kept == 0 ? kept_ : std::min<uint64_t>(kept_, most_kept);
+  const size_t keep = most_kept == 0 ? kept_ : std::min(kept_, most_kept);
   const uint64_t first = added_ - keep;
   // The kept bytes in order, then back into rings of the new size.
   std::vector<uint8_t> values(keep);
@@ -56,7 +56,7 @@ uint64_t WireRecord::Add(Direction direction, uint32_t baud, uint64_t start_ns, 
     values_.resize(kept_);
     delivered_.resize(kept_);
   } else {
-    kept_ = std::min<uint64_t>(kept_ + count, most_kept_);
+    kept_ = std::min(kept_ + count, most_kept_);
   }
   ForEachStretch(first + skipped, count - skipped, [&](size_t slot, size_t offset, size_t length) {
     std::memcpy(&values_[slot], values + skipped + offset, length);

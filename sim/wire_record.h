@@ -82,7 +82,7 @@ class WireRecord {
   size_t mask_ = SIZE_MAX;
   uint64_t base_ = 0;
   uint64_t added_ = 0;
-  uint64_t kept_ = 0;
+  size_t kept_ = 0;
   RingQueue<Run> runs_;  // those with a kept byte, oldest first
   std::vector<uint8_t> values_;
   std::vector<uint8_t> delivered_;
