@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "platform/std_threads.h"
 #include "sim/scenario_file.h"
+#include "sim/fast_thread_local.h"
 #include "sim/simulator_scope.h"
 
 namespace vyn::sim {
@@ -25,7 +26,7 @@ constexpr uint32_t kErrorProcNotFound = 127;
 
 constexpr platform::Handle kEnginePortHandle = 0x500;
 
-thread_local uint32_t t_last_error = 0;
+VYN_FAST_TLS thread_local uint32_t t_last_error = 0;
 
 bool Fail(uint32_t error) {
   t_last_error = error;
@@ -34,15 +35,17 @@ bool Fail(uint32_t error) {
 
 }  // namespace
 
-// A held lock that wakes WaitUntil when the call is over.
+// A held lock that wakes WaitUntil when the call is over. Every platform call
+// pays for it, so it holds the lock itself rather than through a unique_lock.
 class Terminal::Call {
  public:
-  explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {
+  explicit Call(Terminal& t) : t_(t) {
+    t_.mutex_.lock();
     if (t_.trace_ != nullptr) t_.TraceEventRecords();
   }
   ~Call() {
     if (t_.trace_ != nullptr) t_.TraceEngineMode();
-    lock_.unlock();
+    t_.mutex_.unlock();
     t_.NotifyChanged();
   }
   Call(const Call&) = delete;
@@ -51,7 +54,6 @@ class Terminal::Call {
  private:
   Terminal& t_;
   SimulatorScope scope_;
-  std::unique_lock<CallLock> lock_;
 };
 
 namespace {
@@ -522,12 +524,6 @@ std::vector<std::string> Terminal::debug_lines() const {
 void Terminal::ClearDebugLines() {
   auto lock = Lock();
   debug_lines_.clear();
-}
-
-// A waiter counts itself before it takes the lock to look at its condition,
-// so a call that ends unseen by it finds it counted.
-void Terminal::NotifyChanged() {
-  if (waiters_.load() > 0) changed_.notify_all();
 }
 
 bool Terminal::WaitUntil(const std::function<bool()>& condition,

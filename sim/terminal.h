@@ -88,8 +88,12 @@ class Terminal {
   bool WaitUntil(const std::function<bool()>& condition,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-  // Called by the platform adapters after each call; wakes WaitUntil.
-  void NotifyChanged();
+  // Called by the platform adapters after each call; wakes WaitUntil. A
+  // waiter counts itself before it takes the lock to look at its condition,
+  // so a call that ends unseen by it finds it counted.
+  void NotifyChanged() {
+    if (waiters_.load() > 0) changed_.notify_all();
+  }
 
   // The platform adapters hold one of these for the length of each call: the
   // terminal's lock, released with a wake-up for WaitUntil.
