@@ -141,21 +141,20 @@ bool BoardWindows::LineHigh(BoardLine line) const {
 
 bool BoardWindows::WiredLineHigh(uint64_t base, uint32_t bit) const {
   auto it = windows_.find(base);
-  return it != windows_.end() && GpioLineHigh(it->second, bit);
+  return it != windows_.end() && ((DrivenHigh(it->second) >> bit) & 1) != 0;
 }
 
-bool BoardWindows::GpioLineHigh(const Window& window, uint32_t bit) {
+uint32_t BoardWindows::DrivenHigh(const Window& window) {
   const uint8_t* regs = window.bytes();
-  const uint32_t mask = 1u << bit;
-  const bool output = (Load32(regs + kGpioOutputEnable) & mask) == 0;
-  return output && (Load32(regs + kGpioDataOut) & mask) != 0;
+  return ~Load32(regs + kGpioOutputEnable) & Load32(regs + kGpioDataOut);
 }
 
 void BoardWindows::NotifyLineChanges(const Window& written) {
+  const uint32_t driven_high = DrivenHigh(written);
   for (const LineWiring& wiring : kWiring) {
     if (wiring.base != written.base) continue;
     const auto index = static_cast<size_t>(wiring.line);
-    const bool high = GpioLineHigh(written, wiring.bit);
+    const bool high = ((driven_high >> wiring.bit) & 1) != 0;
     if (high == line_state_[index]) continue;
     line_state_[index] = high;
     if (probe_ != nullptr) probe_->OnBoardLine(wiring.line, high, clock_.now_ns());

@@ -118,7 +118,8 @@ class BoardWindows {
   void NotifyLineChanges(const Window& written);
   // The level of the line wired to `bit` of the GPIO window at `base`.
   bool WiredLineHigh(uint64_t base, uint32_t bit) const;
-  static bool GpioLineHigh(const Window& window, uint32_t bit);
+  // The lines of a GPIO window that are outputs driving 1, a bit each.
+  static uint32_t DrivenHigh(const Window& window);
   void RecordWrite(const RegisterAccess& write);
 
   VirtualClock& clock_;
