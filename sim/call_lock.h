@@ -56,7 +56,7 @@ class CallLock {
 
   // Marks the lock as waited for, so that its release wakes a waiter, and
   // sleeps until it is free.
-  [[gnu::noinline]] void WaitFree() {
+  [[gnu::noinline, gnu::cold]] void WaitFree() noexcept {
     std::unique_lock<std::mutex> guard(wait_mutex_);
     while (state_.exchange(kTakenWithWaiters, std::memory_order_acquire) != kFree) {
       freed_.wait(guard);
@@ -65,7 +65,7 @@ class CallLock {
 
   // Under the waiters' mutex, so that a waiter between its look and its wait
   // cannot miss it.
-  [[gnu::noinline]] void WakeWaiter() {
+  [[gnu::noinline, gnu::cold]] void WakeWaiter() noexcept {
     std::lock_guard<std::mutex> guard(wait_mutex_);
     freed_.notify_all();
   }

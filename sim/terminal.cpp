@@ -467,7 +467,7 @@ bool Terminal::StartTrace(const std::string& path, std::string* error) {
   return true;
 }
 
-void Terminal::TraceEventRecords() {
+void Terminal::TraceEventRecords() noexcept {
   const uint8_t* window = board_.Memory(kEventLogRamBase);
   if (window == nullptr) return;
   const uint32_t last = EventSlot(window, 0)[0];
@@ -490,7 +490,7 @@ void Terminal::StopTrace() {
   trace_.reset();
 }
 
-void Terminal::TraceEngineMode() {
+void Terminal::TraceEngineMode() noexcept {
   if (trace_ != nullptr)
     trace_->SetText(TraceSignal::kEngineMode, engine().ModeName(), clock_.now_ns());
 }
@@ -501,6 +501,8 @@ Terminal::~Terminal() {
 }
 
 Terminal::Call Terminal::BeginCall() { return Call(*this); }
+
+void Terminal::WakeWaiters() noexcept { changed_.notify_all(); }
 
 void Terminal::RecordDebugLine(const char* text) {
   auto call = BeginCall();
