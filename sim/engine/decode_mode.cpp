@@ -243,32 +243,23 @@ void DecodeMode::PowerOff() {
 // ---- The engine's side ----
 
 void ScanEngine::StartScan() {
-  CancelTimer(std::exchange(scan_timer_, 0));
+  scan_timer_.Stop();
   // In a service mode the pull is the mode's; it reports in its own packets.
   if (scan_test_.active() || calibration_.active()) return;
-  scan_timer_ = After(scenario_.scan_time_ns, [this] {
-    scan_timer_ = 0;
-    FinishScan();
-  });
+  scan_timer_.Start(scenario_.scan_time_ns);
 }
 
-void ScanEngine::EndScan() { CancelTimer(std::exchange(scan_timer_, 0)); }
+void ScanEngine::EndScan() { scan_timer_.Stop(); }
 
 void ScanEngine::FinishScan() {
   const std::vector<uint8_t>& packet = decode_.Read(scenario_, held_, wire_.NowNs());
   UpdateCts();
   if (packet.empty()) return;
-  // Behind any reply still waiting to leave; the timers run in the order
-  // the packets were queued.
-  decode_packets_.push_back(packet);
-  const uint64_t now = wire_.NowNs();
-  After(std::max(now, next_reply_ns_) - now, [this] {
-    Put(decode_packets_.front());
-    decode_packets_.pop_front();
-  });
+  // Behind any reply still waiting to leave.
+  QueueOutgoing(std::max(wire_.NowNs(), next_reply_ns_), false, 0).bytes = packet;
 }
 
-void ScanEngine::OnHostAck(const std::vector<uint8_t>&) {
+void ScanEngine::OnHostAck(Packet) {
   decode_.TakeHostAck(wire_.NowNs());
   UpdateCts();
 }

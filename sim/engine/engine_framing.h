@@ -7,8 +7,10 @@
 // in one shows up against the other.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vyn::engine {
@@ -16,12 +18,13 @@ namespace vyn::engine {
 inline constexpr size_t kHeaderBytes = 4;  // length, opcode, source, status
 inline constexpr size_t kFrameChecksumBytes = 2;
 inline constexpr uint8_t kLargestLength = 255;
+inline constexpr size_t kLongestFrame = kLargestLength + kFrameChecksumBytes;
 
 uint16_t FrameChecksum(const uint8_t* bytes, size_t count);
 // The packet (length byte first, no checksum) with its checksum appended.
 std::vector<uint8_t> Frame(const std::vector<uint8_t>& packet);
 // Whether a whole received packet ends in the checksum of the rest.
-bool ChecksumMatches(const std::vector<uint8_t>& whole);
+bool ChecksumMatches(std::span<const uint8_t> whole);
 
 // Collects bytes into whole packets. A byte that cannot start a packet
 // (length below 4) is dropped; a pause longer than the gap between two bytes
@@ -36,12 +39,13 @@ class PacketAssembler {
   // Forgets a partial packet (the engine lost power).
   void Reset();
 
-  const std::vector<uint8_t>& packet() const { return bytes_; }
-  bool partial() const { return !bytes_.empty() && !complete_; }
+  std::span<const uint8_t> packet() const { return {bytes_.data(), size_}; }
+  bool partial() const { return size_ != 0 && !complete_; }
   uint32_t abandoned() const { return abandoned_; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::array<uint8_t, kLongestFrame> bytes_{};
+  size_t size_ = 0;
   bool complete_ = false;
   uint64_t last_byte_ns_ = 0;
   uint32_t abandoned_ = 0;

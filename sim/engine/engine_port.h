@@ -45,7 +45,7 @@ class EnginePort final : public SerialPeer, public BoardObserver, private engine
   void Send(const uint8_t* bytes, size_t count) override;
   void SetCts(bool on) override;
   void SetBaud(uint32_t baud) override;
-  TimerId Schedule(uint64_t delay_ns, std::function<void()> action) override;
+  TimerId Schedule(uint64_t delay_ns, engine::TimerCallback callback) override;
   void Cancel(TimerId id) override { clock_.Cancel(id); }
 
   VirtualClock& clock_;

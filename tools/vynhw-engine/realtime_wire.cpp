@@ -43,8 +43,8 @@ void RealtimeWire::SetBaud(uint32_t baud) {
   line_.SetSpeed(baud);
 }
 
-RealtimeWire::TimerId RealtimeWire::Schedule(uint64_t delay_ns, std::function<void()> action) {
-  return timers_.Schedule(NowNs() + delay_ns, std::move(action));
+RealtimeWire::TimerId RealtimeWire::Schedule(uint64_t delay_ns, engine::TimerCallback callback) {
+  return timers_.Schedule(NowNs() + delay_ns, callback);
 }
 
 // The trigger before the supply: the library's power sequences drive the
