@@ -24,28 +24,10 @@ bool ChecksumMatches(std::span<const uint8_t> whole) {
          whole[body + 1] == static_cast<uint8_t>(checksum);
 }
 
-PacketAssembler::Result PacketAssembler::Take(uint8_t value, uint64_t now_ns, uint64_t gap_ns) {
-  if (complete_) {
-    size_ = 0;
-    complete_ = false;
-  }
-  if (size_ != 0 && now_ns - last_byte_ns_ > gap_ns) {
-    size_ = 0;
-    ++abandoned_;
-  }
-  last_byte_ns_ = now_ns;
-  if (size_ == 0 && value < kHeaderBytes) return Result::kStray;
-  // The length byte holds the packet within the buffer.
-  bytes_[size_++] = value;
-  if (size_ < bytes_[0] + kFrameChecksumBytes) return Result::kPartial;
-  complete_ = true;
-  return Result::kComplete;
-}
-
 void PacketAssembler::Reset() {
   if (partial()) ++abandoned_;
   size_ = 0;
-  complete_ = false;
+  length_ = 0;
 }
 
 }  // namespace vyn::engine

@@ -34,19 +34,39 @@ class PacketAssembler {
   enum class Result : uint8_t { kPartial, kComplete, kStray };
 
   // Takes one byte received at `now_ns`. On kComplete the packet is in
-  // packet() until the next byte.
-  Result Take(uint8_t value, uint64_t now_ns, uint64_t gap_ns);
+  // packet() until the next byte. Inline: every byte from the host comes
+  // here.
+  Result Take(uint8_t value, uint64_t now_ns, uint64_t gap_ns) {
+    if (size_ == length_) {
+      size_ = 0;  // the complete packet gives way
+    } else if (now_ns - last_byte_ns_ > gap_ns) {
+      size_ = 0;
+      ++abandoned_;
+    }
+    last_byte_ns_ = now_ns;
+    if (size_ == 0) {
+      if (value < kHeaderBytes) {
+        length_ = 0;
+        return Result::kStray;
+      }
+      length_ = value + kFrameChecksumBytes;  // within the buffer
+    }
+    bytes_[size_++] = value;
+    return size_ == length_ ? Result::kComplete : Result::kPartial;
+  }
   // Forgets a partial packet (the engine lost power).
   void Reset();
 
   std::span<const uint8_t> packet() const { return {bytes_.data(), size_}; }
-  bool partial() const { return size_ != 0 && !complete_; }
+  bool partial() const { return size_ != length_; }
   uint32_t abandoned() const { return abandoned_; }
 
  private:
   std::array<uint8_t, kLongestFrame> bytes_{};
   size_t size_ = 0;
-  bool complete_ = false;
+  // The length of the packet that bytes_ starts, checksum included; 0
+  // while no packet is started.
+  size_t length_ = 0;
   uint64_t last_byte_ns_ = 0;
   uint32_t abandoned_ = 0;
 };

@@ -32,7 +32,7 @@ class EnginePort final : public SerialPeer, public BoardObserver, private engine
   bool attached() const { return attached_; }
 
   // SerialPeer
-  void OnByte(uint8_t value) override { engine_.OnByte(value); }
+  void OnByte(uint8_t value) override { engine_.OnByte(value, clock_.now_ns()); }
   void OnRts(bool on) override { engine_.OnRts(on); }
   void OnDetached() override;
 

@@ -108,21 +108,8 @@ void ScanEngine::OnRts(bool on) {
   UpdateCts();
 }
 
-void ScanEngine::OnByte(uint8_t value) {
-  if (!powered_) return;
-  const uint64_t now = wire_.NowNs();
-  const bool packet_idle = !assembler_.partial();
-  if (download_.PassesThrough(value, packet_idle)) {
-    Assemble(value, now);
-    return;
-  }
-  const DownloadMode::Step step = download_.Take(value, now, baud_, packet_idle, scenario_);
-  for (uint8_t released : step.released) Assemble(released, now);
-  if (step.to_packets) Assemble(value, now);
-  PerformDownloadStep(step);
-}
-
-void ScanEngine::Assemble(uint8_t value, uint64_t now_ns) {
+// Inline, with the assembler's Take: every byte from the host comes here.
+inline void ScanEngine::Assemble(uint8_t value, uint64_t now_ns) {
   switch (assembler_.Take(value, now_ns, scenario_.packet_gap_ns)) {
     case PacketAssembler::Result::kStray:
       ++counts_.stray_bytes;
@@ -133,6 +120,23 @@ void ScanEngine::Assemble(uint8_t value, uint64_t now_ns) {
     case PacketAssembler::Result::kPartial:
       break;
   }
+}
+
+void ScanEngine::OnByte(uint8_t value, uint64_t now_ns) {
+  if (!powered_) return;
+  const bool packet_idle = !assembler_.partial();
+  if (download_.PassesThrough(value, packet_idle)) {
+    Assemble(value, now_ns);
+  } else {
+    TakeInDownloadMode(value, now_ns, packet_idle);
+  }
+}
+
+void ScanEngine::TakeInDownloadMode(uint8_t value, uint64_t now_ns, bool packet_idle) {
+  const DownloadMode::Step step = download_.Take(value, now_ns, baud_, packet_idle, scenario_);
+  for (uint8_t released : step.released) Assemble(released, now_ns);
+  if (step.to_packets) Assemble(value, now_ns);
+  PerformDownloadStep(step);
 }
 
 void ScanEngine::SetFaults(const EngineFaults& faults) {
@@ -192,11 +196,12 @@ void ScanEngine::AdoptImageRevision() {
 
 void ScanEngine::OnPacket(Packet whole) {
   const bool ok = ChecksumMatches(whole);
-  ReceivedPacket& record = received_.AddSlot();
+  RecordedPacket& record = received_.Add();
   record.time_ns = wire_.NowNs();
   record.baud = baud_;
-  record.bytes.assign(whole.begin(), whole.end());
   record.checksum_ok = ok;
+  record.size = static_cast<uint16_t>(whole.size());
+  std::copy(whole.begin(), whole.end(), record.bytes.begin());
   if (ok) ++good_by_opcode_[whole[kOpcodeAt]];
   ++counts_.packets;
   if (!ok) {
@@ -303,12 +308,14 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
   return text;
 }
 
-// The modes look at nothing else, so an update that changes neither would
-// change nothing.
+// The modes look at nothing else, and a mode that is not entered waits for
+// the held parameters only: an update that changes nothing they wait for
+// would change nothing.
 void ScanEngine::UpdateServiceModes() {
   const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
-  if (scanning == modes_scanning_ && held_.changes() == modes_held_changes_) return;
-  modes_scanning_ = scanning;
+  const bool scanning_changed = std::exchange(modes_scanning_, scanning) != scanning;
+  const bool modes_entered = scan_test_.active() || calibration_.active();
+  if (held_.changes() == modes_held_changes_ && !(scanning_changed && modes_entered)) return;
   modes_held_changes_ = held_.changes();
   scan_test_.Update(held_, scanning);
   calibration_.Update(held_, scanning);

@@ -45,6 +45,7 @@
 #include "engine_framing.h"
 #include "engine_mode.h"
 #include "engine_parameters.h"
+#include "engine_records.h"
 #include "engine_scenario.h"
 #include "engine_timer.h"
 #include "engine_wire.h"
@@ -71,6 +72,22 @@ struct ReceivedPacket {
   uint32_t baud;
   std::vector<uint8_t> bytes;  // as received, checksum included
   bool checksum_ok;
+};
+
+// A received packet as the engine records it, shown as a ReceivedPacket.
+struct RecordedPacket {
+  uint64_t time_ns;
+  uint32_t baud;
+  bool checksum_ok;
+  uint16_t size;
+  std::array<uint8_t, kLongestFrame> bytes;
+
+  void ShowAs(ReceivedPacket* shown) const {
+    shown->time_ns = time_ns;
+    shown->baud = baud;
+    shown->bytes.assign(bytes.begin(), bytes.begin() + size);
+    shown->checksum_ok = checksum_ok;
+  }
 };
 
 struct SentReply {
@@ -102,8 +119,9 @@ class ScanEngine : private ModeHost {
   // The trigger line pulled (low) or released.
   void OnTrigger(bool pulled);
   void OnRts(bool on);
-  // A byte that arrived at the engine's speed.
-  void OnByte(uint8_t value);
+  // A byte that arrived at the engine's speed, at `now_ns` on the wire's
+  // clock (the caller has the time at hand).
+  void OnByte(uint8_t value, uint64_t now_ns);
 
   // ---- Control face ----
   bool powered() const { return powered_; }
@@ -168,6 +186,7 @@ class ScanEngine : private ModeHost {
   static const SubCommandHandler kSubCommandHandlers[];
 
   void Assemble(uint8_t value, uint64_t now_ns);
+  void TakeInDownloadMode(uint8_t value, uint64_t now_ns, bool packet_idle);
   void PerformDownloadStep(const DownloadMode::Step& step);
   void AdoptImageRevision();
   void OnPacket(Packet whole);
@@ -249,7 +268,7 @@ class ScanEngine : private ModeHost {
   uint32_t parameter_sends_since_faults_ = 0;
   uint32_t packets_since_faults_ = 0;
 
-  sim::RecentRecords<ReceivedPacket> received_{scenario_.record_limit};
+  FixedRecords<RecordedPacket, ReceivedPacket> received_{scenario_.record_limit};
   sim::RecentRecords<SentReply> replies_{scenario_.record_limit};
   EngineCounts counts_;
   std::array<uint32_t, 256> good_by_opcode_{};

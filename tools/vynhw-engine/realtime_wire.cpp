@@ -85,7 +85,7 @@ bool RealtimeWire::TakeBytes(engine::ScanEngine& engine) {
     const long n = line_.Read(buffer, sizeof buffer);
     if (n < 0) return false;
     if (n == 0) return true;
-    for (long i = 0; i < n; ++i) engine.OnByte(buffer[i]);
+    for (long i = 0; i < n; ++i) engine.OnByte(buffer[i], NowNs());
   }
 }
 
