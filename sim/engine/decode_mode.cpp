@@ -166,11 +166,21 @@ const Barcode* DecodeMode::NextBarcode(const EngineScenario& scenario, int32_t* 
   return &barcodes[next_barcode_++];
 }
 
+void DecodeMode::SetFaults(const EngineFaults& faults) {
+  reads_since_faults_ = 0;
+  read_faults_set_ = std::any_of(std::begin(kReadFaults), std::end(kReadFaults),
+                                 [&faults](const ReadFault& rule) {
+                                   return faults.*rule.occurrence != Occurrence::Never();
+                                 });
+}
+
 DecodeFault DecodeMode::FaultFor(const EngineScenario& scenario, const Barcode* barcode) {
   if (scenario.faults.silent) return DecodeFault::kSilent;
-  const uint32_t read = ++reads_since_faults_;
-  for (const ReadFault& rule : kReadFaults) {
-    if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
+  if (read_faults_set_) {
+    const uint32_t read = ++reads_since_faults_;
+    for (const ReadFault& rule : kReadFaults) {
+      if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
+    }
   }
   return barcode != nullptr ? barcode->fault : DecodeFault::kNone;
 }
@@ -279,7 +289,8 @@ void ScanEngine::FinishScan() {
   UpdateCts();
   if (packet.empty()) return;
   // Behind any reply still waiting to leave.
-  QueueOutgoing(std::max(now, next_reply_ns_), false, 0).bytes.assign(packet.begin(), packet.end());
+  QueueOutgoing(now, std::max(now, next_reply_ns_), false, 0)
+      .bytes.assign(packet.begin(), packet.end());
 }
 
 void ScanEngine::OnHostAck(Packet) {

@@ -101,8 +101,8 @@ class DecodeMode {
   bool WithholdsCts() const { return awaiting_ack_ && withhold_cts_; }
   // The power went: no read waits for an acknowledgement any more.
   void PowerOff();
-  // Engine-wide faults count reads from now.
-  void ResetFaultCounts() { reads_since_faults_ = 0; }
+  // The engine-wide faults in force from now; they count reads from now.
+  void SetFaults(const EngineFaults& faults);
 
   const std::vector<DecodeRead>& reads() const { return reads_.entries(); }
   uint32_t read_count() const { return read_count_; }
@@ -117,6 +117,7 @@ class DecodeMode {
 
   size_t next_barcode_ = 0;
   uint32_t reads_since_faults_ = 0;
+  bool read_faults_set_ = false;  // any engine-wide fault of a read
   uint32_t read_count_ = 0;
   bool awaiting_ack_ = false;
   bool withhold_cts_ = false;

@@ -86,15 +86,15 @@ class TimedQueue {
     Item item{};
   };
 
-  // The oldest item changes places with the last one run, so that the
-  // action may queue items (and grow the queue) while it works on it, and
-  // the buffers inside items go round the slots instead of being dropped.
+  // Taken off the queue first (the action may clear it), the item stays in
+  // its slot while the action runs: the action must not queue items of its
+  // own queue, which could take or move the slot.
   static void Fire(void* context) {
     auto* queue = static_cast<TimedQueue*>(context);
-    std::swap(queue->running_, queue->slots_[queue->head_].item);
+    Item& oldest = queue->slots_[queue->head_].item;
     queue->head_ = queue->Index(1);
     --queue->size_;
-    queue->action_(queue->context_, queue->running_);
+    queue->action_(queue->context_, oldest);
   }
 
   size_t Index(size_t offset) const {
@@ -114,7 +114,6 @@ class TimedQueue {
   const Action action_;
   void* const context_;
   std::vector<Slot> slots_;
-  Item running_{};
   size_t head_ = 0;
   size_t size_ = 0;
 };

@@ -60,7 +60,9 @@ const ScanEngine::SubCommandHandler ScanEngine::kSubCommandHandlers[] = {
 };
 
 ScanEngine::ScanEngine(EngineWire& wire, const EngineScenario& scenario)
-    : wire_(wire), scenario_(scenario) {}
+    : wire_(wire), scenario_(scenario) {
+  decode_.SetFaults(scenario_.faults);
+}
 
 ScanEngine::~ScanEngine() = default;
 
@@ -141,7 +143,7 @@ void ScanEngine::TakeInDownloadMode(uint8_t value, uint64_t now_ns, bool packet_
 
 void ScanEngine::SetFaults(const EngineFaults& faults) {
   scenario_.faults = faults;
-  decode_.ResetFaultCounts();
+  decode_.SetFaults(faults);
   download_.ResetFaultCounts();
   replies_since_faults_ = 0;
   parameter_sends_since_faults_ = 0;
@@ -181,9 +183,10 @@ void ScanEngine::PerformDownloadStep(const DownloadMode::Step& step) {
   }
   // Raw bytes, not packets: behind earlier replies, but unframed and not
   // recorded among the replies (the download mode records what it took).
-  const uint64_t send_at = std::max(wire_.NowNs() + scenario_.reply_latency_ns, next_reply_ns_);
+  const uint64_t now = wire_.NowNs();
+  const uint64_t send_at = std::max(now + scenario_.reply_latency_ns, next_reply_ns_);
   next_reply_ns_ = send_at;
-  QueueOutgoing(send_at, false, step.baud_after).bytes = step.answer;
+  QueueOutgoing(now, send_at, false, step.baud_after).bytes = step.answer;
 }
 
 void ScanEngine::AdoptImageRevision() {
@@ -230,7 +233,8 @@ void ScanEngine::HandlePacket(Packet packet) {
   // before, then for the line to be quiet.
   if (speed_after_reply_ != 0) {
     const uint32_t baud = std::exchange(speed_after_reply_, 0);
-    QueueOutgoing(std::max(wire_.NowNs(), next_reply_ns_), false, baud).bytes.clear();
+    const uint64_t now = wire_.NowNs();
+    QueueOutgoing(now, std::max(now, next_reply_ns_), false, baud).bytes.clear();
   }
 }
 
@@ -310,13 +314,15 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
 
 // The modes look at nothing else, and a mode that is not entered waits for
 // the held parameters only: an update that changes nothing they wait for
-// would change nothing.
+// would change nothing. The scanning they were last told stands while
+// neither is entered: only a change of the held parameters enters one.
 void ScanEngine::UpdateServiceModes() {
+  const bool held_changed = held_.changes() != modes_held_changes_;
+  if (!held_changed && !scan_test_.active() && !calibration_.active()) return;
   const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
-  const bool scanning_changed = std::exchange(modes_scanning_, scanning) != scanning;
-  const bool modes_entered = scan_test_.active() || calibration_.active();
-  if (held_.changes() == modes_held_changes_ && !(scanning_changed && modes_entered)) return;
+  if (!held_changed && scanning == modes_scanning_) return;
   modes_held_changes_ = held_.changes();
+  modes_scanning_ = scanning;
   scan_test_.Update(held_, scanning);
   calibration_.Update(held_, scanning);
 }
@@ -331,11 +337,12 @@ void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_
 
 // The reply waits framed in a queue whose slots keep their room.
 void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay_ns) {
+  const uint64_t now = wire_.NowNs();
   const uint64_t send_at =
-      std::max(wire_.NowNs() + scenario_.reply_latency_ns + extra_delay_ns, next_reply_ns_);
+      std::max(now + scenario_.reply_latency_ns + extra_delay_ns, next_reply_ns_);
   next_reply_ns_ = send_at;
   std::vector<uint8_t>& whole =
-      QueueOutgoing(send_at, true, std::exchange(speed_after_reply_, 0)).bytes;
+      QueueOutgoing(now, send_at, true, std::exchange(speed_after_reply_, 0)).bytes;
   whole.assign(packet, packet + count);
   const uint16_t checksum = FrameChecksum(packet, count);
   whole.push_back(static_cast<uint8_t>(checksum >> 8));
@@ -345,9 +352,9 @@ void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay
   }
 }
 
-ScanEngine::Outgoing& ScanEngine::QueueOutgoing(uint64_t send_at_ns, bool reply,
+ScanEngine::Outgoing& ScanEngine::QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply,
                                                 uint32_t baud_after) {
-  Outgoing& outgoing = outgoing_.Push(send_at_ns - wire_.NowNs());
+  Outgoing& outgoing = outgoing_.Push(send_at_ns - now_ns);
   outgoing.reply = reply;
   outgoing.baud_after = baud_after;
   return outgoing;

@@ -215,9 +215,9 @@ class ScanEngine : private ModeHost {
     bool reply = false;          // recorded among the replies
     uint32_t baud_after = 0;     // the speed to take once it has left; 0: none
   };
-  // Queues bytes (perhaps none) to leave `send_at_ns`, no earlier than
+  // Queues bytes (perhaps none) to leave at `send_at_ns`, no earlier than
   // anything queued before; returns the item for its bytes.
-  Outgoing& QueueOutgoing(uint64_t send_at_ns, bool reply, uint32_t baud_after);
+  Outgoing& QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply, uint32_t baud_after);
   static void SendOutgoing(void* self, Outgoing& outgoing);
   void Transmit(const std::vector<uint8_t>& whole);
   // Hands bytes to the wire and notes when they will have left.
