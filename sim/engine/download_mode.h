@@ -108,12 +108,11 @@ class DownloadMode {
   // that the packet framing holds no partial packet.
   Step Take(uint8_t value, uint64_t now_ns, uint32_t baud, bool packet_idle,
             const EngineScenario& scenario);
-  // Whether Take would hand this byte on to the packet framing and change
-  // nothing else, as it does for every byte outside download mode that
-  // cannot start an escape command; such a byte need not be given to Take.
-  bool PassesThrough(uint8_t value, bool packet_idle) const {
-    return phase_ == DownloadPhase::kNormal && held_.empty() && block_.empty() &&
-           (value != kEscapeByte || !packet_idle);
+  // Outside download mode, holding no command in progress: then Take only
+  // hands a byte on to the packet framing, unless it is an escape byte
+  // where a packet could start. Nothing but Take and PowerOff changes it.
+  bool quiet() const {
+    return phase_ == DownloadPhase::kNormal && held_.empty() && block_.empty();
   }
   // Power is gone: download mode ends, half-received bytes are forgotten.
   // True when a complete image takes effect.

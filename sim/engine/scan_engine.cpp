@@ -76,6 +76,7 @@ void ScanEngine::OnPower(bool on) {
   if (on == powered_) return;
   powered_ = on;
   if (!on && download_.PowerOff()) AdoptImageRevision();
+  download_quiet_ = download_.quiet();
   CancelTimers();
   assembler_.Reset();
   speed_after_reply_ = 0;
@@ -110,32 +111,10 @@ void ScanEngine::OnRts(bool on) {
   UpdateCts();
 }
 
-// Inline, with the assembler's Take: every byte from the host comes here.
-inline void ScanEngine::Assemble(uint8_t value, uint64_t now_ns) {
-  switch (assembler_.Take(value, now_ns, scenario_.packet_gap_ns)) {
-    case PacketAssembler::Result::kStray:
-      ++counts_.stray_bytes;
-      break;
-    case PacketAssembler::Result::kComplete:
-      OnPacket(assembler_.packet());
-      break;
-    case PacketAssembler::Result::kPartial:
-      break;
-  }
-}
-
-void ScanEngine::OnByte(uint8_t value, uint64_t now_ns) {
-  if (!powered_) return;
-  const bool packet_idle = !assembler_.partial();
-  if (download_.PassesThrough(value, packet_idle)) {
-    Assemble(value, now_ns);
-  } else {
-    TakeInDownloadMode(value, now_ns, packet_idle);
-  }
-}
-
-void ScanEngine::TakeInDownloadMode(uint8_t value, uint64_t now_ns, bool packet_idle) {
-  const DownloadMode::Step step = download_.Take(value, now_ns, baud_, packet_idle, scenario_);
+void ScanEngine::TakeInDownloadMode(uint8_t value, uint64_t now_ns) {
+  const DownloadMode::Step step =
+      download_.Take(value, now_ns, baud_, !assembler_.partial(), scenario_);
+  download_quiet_ = download_.quiet();
   for (uint8_t released : step.released) Assemble(released, now_ns);
   if (step.to_packets) Assemble(value, now_ns);
   PerformDownloadStep(step);
@@ -197,10 +176,10 @@ void ScanEngine::AdoptImageRevision() {
 
 // ---- Packets ----
 
-void ScanEngine::OnPacket(Packet whole) {
+void ScanEngine::OnPacket(Packet whole, uint64_t now_ns) {
   const bool ok = ChecksumMatches(whole);
   RecordedPacket& record = received_.Add();
-  record.time_ns = wire_.NowNs();
+  record.time_ns = now_ns;
   record.baud = baud_;
   record.checksum_ok = ok;
   record.size = static_cast<uint16_t>(whole.size());

@@ -120,8 +120,17 @@ class ScanEngine : private ModeHost {
   void OnTrigger(bool pulled);
   void OnRts(bool on);
   // A byte that arrived at the engine's speed, at `now_ns` on the wire's
-  // clock (the caller has the time at hand).
-  void OnByte(uint8_t value, uint64_t now_ns);
+  // clock (the caller has the time at hand). Inline: every byte from the
+  // host comes here, and outside download mode goes straight on to the
+  // packet framing.
+  void OnByte(uint8_t value, uint64_t now_ns) {
+    if (!powered_) return;
+    if (download_quiet_ && (value != kEscapeByte || assembler_.partial())) {
+      Assemble(value, now_ns);
+    } else {
+      TakeInDownloadMode(value, now_ns);
+    }
+  }
 
   // ---- Control face ----
   bool powered() const { return powered_; }
@@ -185,11 +194,22 @@ class ScanEngine : private ModeHost {
   static const OpcodeHandler kOpcodeHandlers[];
   static const SubCommandHandler kSubCommandHandlers[];
 
-  void Assemble(uint8_t value, uint64_t now_ns);
-  void TakeInDownloadMode(uint8_t value, uint64_t now_ns, bool packet_idle);
+  void Assemble(uint8_t value, uint64_t now_ns) {
+    switch (assembler_.Take(value, now_ns, scenario_.packet_gap_ns)) {
+      case PacketAssembler::Result::kStray:
+        ++counts_.stray_bytes;
+        break;
+      case PacketAssembler::Result::kComplete:
+        OnPacket(assembler_.packet(), now_ns);
+        break;
+      case PacketAssembler::Result::kPartial:
+        break;
+    }
+  }
+  void TakeInDownloadMode(uint8_t value, uint64_t now_ns);
   void PerformDownloadStep(const DownloadMode::Step& step);
   void AdoptImageRevision();
-  void OnPacket(Packet whole);
+  void OnPacket(Packet whole, uint64_t now_ns);
   void HandlePacket(Packet packet);
   void OnParameterSend(Packet packet);
   void OnNormalParameters(Packet packet);
@@ -250,6 +270,8 @@ class ScanEngine : private ModeHost {
   TimedQueue<uint32_t> speed_changes_{wire_, ChangeSpeed, this};
 
   PacketAssembler assembler_;
+  // download_.quiet(), as download mode last left it.
+  bool download_quiet_ = true;
   // The settings of the packet being handled.
   std::vector<HeldParameters::Setting> settings_;
   DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
