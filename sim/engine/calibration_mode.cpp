@@ -14,7 +14,8 @@ static_assert(kValuesAt + 2 * kCalibrationValueCount == kFullCalibrationLength);
 
 }  // namespace
 
-CalibrationMode::CalibrationMode(ModeHost& host, EngineWire& wire, const CalibrationScenario& scenario)
+CalibrationMode::CalibrationMode(ModeHost& host, EngineWire& wire,
+                                 const CalibrationScenario& scenario)
     : host_(host), scenario_(scenario), ticker_(wire, Tick, this) {}
 
 bool CalibrationMode::Entered(const HeldParameters& held) {

@@ -168,10 +168,9 @@ const Barcode* DecodeMode::NextBarcode(const EngineScenario& scenario, int32_t* 
 
 void DecodeMode::SetFaults(const EngineFaults& faults) {
   reads_since_faults_ = 0;
-  read_faults_set_ = std::any_of(std::begin(kReadFaults), std::end(kReadFaults),
-                                 [&faults](const ReadFault& rule) {
-                                   return faults.*rule.occurrence != Occurrence::Never();
-                                 });
+  read_faults_set_ = std::any_of(
+      std::begin(kReadFaults), std::end(kReadFaults),
+      [&faults](const ReadFault& rule) { return faults.*rule.occurrence != Occurrence::Never(); });
 }
 
 DecodeFault DecodeMode::FaultFor(const EngineScenario& scenario, const Barcode* barcode) {
@@ -213,7 +212,8 @@ std::span<const uint8_t> DecodeMode::Read(const EngineScenario& scenario,
   if (read.fault == DecodeFault::kInvalidInterrupt) {
     read.outcome = ReadOutcome::kInvalidInterrupt;
     packet_barcode_ = nullptr;
-    packet_ = Frame(std::vector<uint8_t>(std::begin(kInvalidInterrupt), std::end(kInvalidInterrupt)));
+    packet_ =
+        Frame(std::vector<uint8_t>(std::begin(kInvalidInterrupt), std::end(kInvalidInterrupt)));
     sent = packet_;
   } else if (read.fault == DecodeFault::kSilent) {
     read.outcome = ReadOutcome::kSilent;

@@ -111,9 +111,7 @@ class DownloadMode {
   // Outside download mode, holding no command in progress: then Take only
   // hands a byte on to the packet framing, unless it is an escape byte
   // where a packet could start. Nothing but Take and PowerOff changes it.
-  bool quiet() const {
-    return phase_ == DownloadPhase::kNormal && held_.empty() && block_.empty();
-  }
+  bool quiet() const { return phase_ == DownloadPhase::kNormal && held_.empty() && block_.empty(); }
   // Power is gone: download mode ends, half-received bytes are forgotten.
   // True when a complete image takes effect.
   bool PowerOff();

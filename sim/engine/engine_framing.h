@@ -51,8 +51,12 @@ class PacketAssembler {
       }
       length_ = value + kFrameChecksumBytes;  // within the buffer
     }
-    bytes_[size_++] = value;
-    return size_ == length_ ? Result::kComplete : Result::kPartial;
+    // Counted apart from the store, which the compiler must take to touch
+    // any member.
+    const size_t size = size_ + 1;
+    bytes_[size_] = value;
+    size_ = size;
+    return size == length_ ? Result::kComplete : Result::kPartial;
   }
   // Forgets a partial packet (the engine lost power).
   void Reset();

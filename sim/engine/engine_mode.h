@@ -27,9 +27,7 @@ class PacketTicker {
   using Tick = bool (*)(void* context);
 
   PacketTicker(EngineWire& wire, Tick tick, void* context)
-      : timer_(wire, CallbackTo<&PacketTicker::OnTimer>(this)),
-        tick_(tick),
-        context_(context) {}
+      : timer_(wire, CallbackTo<&PacketTicker::OnTimer>(this)), tick_(tick), context_(context) {}
 
   // Starts or stops the ticks.
   void Run(bool run, uint64_t interval_ns);

@@ -35,9 +35,7 @@ class HeldParameters {
   void Clear();
 
   std::optional<uint8_t> Parameter(uint8_t number) const { return normal_.Find(number); }
-  std::optional<uint8_t> ExtendedParameter(uint8_t number) const {
-    return extended_.Find(number);
-  }
+  std::optional<uint8_t> ExtendedParameter(uint8_t number) const { return extended_.Find(number); }
   std::optional<std::vector<uint8_t>> SpecialArguments(uint8_t sub_command) const;
   // The same without a copy; nullptr when the sub-command was never sent.
   const std::vector<uint8_t>* FindSpecial(uint8_t sub_command) const;

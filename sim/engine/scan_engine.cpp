@@ -291,13 +291,8 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
   return text;
 }
 
-// The modes look at nothing else, and a mode that is not entered waits for
-// the held parameters only: an update that changes nothing they wait for
-// would change nothing. The scanning they were last told stands while
-// neither is entered: only a change of the held parameters enters one.
-void ScanEngine::UpdateServiceModes() {
+void ScanEngine::PassOnToServiceModes() {
   const bool held_changed = held_.changes() != modes_held_changes_;
-  if (!held_changed && !scan_test_.active() && !calibration_.active()) return;
   const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
   if (!held_changed && scanning == modes_scanning_) return;
   modes_held_changes_ = held_.changes();

@@ -248,7 +248,16 @@ class ScanEngine : private ModeHost {
   void RaiseCts();
 
   // Tells the service modes what changed: held parameters, trigger, power.
-  void UpdateServiceModes();
+  // They look at nothing else, and a mode that is not entered waits for the
+  // held parameters only: an update that changes nothing they wait for
+  // would change nothing. (The scanning they were last told stands while
+  // neither is entered: only a change of the held parameters enters one.)
+  void UpdateServiceModes() {
+    if (held_.changes() != modes_held_changes_ || scan_test_.active() || calibration_.active()) {
+      PassOnToServiceModes();
+    }
+  }
+  void PassOnToServiceModes();
   // ModeHost
   void SendOwnPacket(const std::vector<uint8_t>& packet) override { Reply(packet); }
 
