@@ -66,8 +66,11 @@ void BoardWindows::Unmap(void* pointer, uint32_t) {
 }
 
 BoardWindows::Window* BoardWindows::Find(void* pointer) {
+  // The driver keeps writing the same window (the trigger's), and a window
+  // stays where it is in the map for the board's life.
+  if (last_found_ != nullptr && last_found_->bytes() == pointer) return last_found_;
   for (auto& [base, window] : windows_) {
-    if (window.bytes() == pointer) return &window;
+    if (window.bytes() == pointer) return last_found_ = &window;
   }
   return nullptr;
 }
@@ -89,7 +92,7 @@ void BoardWindows::Write32(void* pointer, uint32_t offset, uint32_t value) {
   RecordWrite({clock_.now_ns(), window->base, offset, 32, true, value});
   if (IsGpio(window->base)) {
     ApplyGpioWrite(*window, offset, value);
-    NotifyLineChanges();
+    NotifyLineChanges(*window);
   } else {
     StoreRegister(*window, offset, value, 32);
   }
@@ -138,17 +141,20 @@ bool BoardWindows::LineHigh(BoardLine line) const {
 
 bool BoardWindows::WiredLineHigh(uint64_t base, uint32_t bit) const {
   auto it = windows_.find(base);
-  if (it == windows_.end()) return false;
-  const uint8_t* regs = const_cast<Window&>(it->second).bytes();
-  const uint32_t mask = 1u << bit;
-  const bool output = (Load32(regs + kGpioOutputEnable) & mask) == 0;
-  return output && (Load32(regs + kGpioDataOut) & mask) != 0;
+  return it != windows_.end() && ((DrivenHigh(it->second) >> bit) & 1) != 0;
 }
 
-void BoardWindows::NotifyLineChanges() {
+uint32_t BoardWindows::DrivenHigh(const Window& window) {
+  const uint8_t* regs = window.bytes();
+  return ~Load32(regs + kGpioOutputEnable) & Load32(regs + kGpioDataOut);
+}
+
+void BoardWindows::NotifyLineChanges(const Window& written) {
+  const uint32_t driven_high = DrivenHigh(written);
   for (const LineWiring& wiring : kWiring) {
+    if (wiring.base != written.base) continue;
     const auto index = static_cast<size_t>(wiring.line);
-    const bool high = WiredLineHigh(wiring.base, wiring.bit);
+    const bool high = ((driven_high >> wiring.bit) & 1) != 0;
     if (high == line_state_[index]) continue;
     line_state_[index] = high;
     if (probe_ != nullptr) probe_->OnBoardLine(wiring.line, high, clock_.now_ns());

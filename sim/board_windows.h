@@ -107,19 +107,24 @@ class BoardWindows {
     uint32_t map_calls = 0;
     uint32_t unmap_calls = 0;
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(storage.get()); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(storage.get()); }
   };
 
   Window* Find(void* pointer);
   Window& Ensure(uint64_t base, uint32_t size);
   void StoreRegister(Window& window, uint32_t offset, uint32_t value, uint8_t width);
   void ApplyGpioWrite(Window& window, uint32_t offset, uint32_t value);
-  void NotifyLineChanges();
+  // Tells of the changes of the lines wired to a GPIO window just written.
+  void NotifyLineChanges(const Window& written);
   // The level of the line wired to `bit` of the GPIO window at `base`.
   bool WiredLineHigh(uint64_t base, uint32_t bit) const;
+  // The lines of a GPIO window that are outputs driving 1, a bit each.
+  static uint32_t DrivenHigh(const Window& window);
   void RecordWrite(const RegisterAccess& write);
 
   VirtualClock& clock_;
   std::map<uint64_t, Window> windows_;
+  Window* last_found_ = nullptr;
   std::set<uint64_t> failing_;
   RecentRecords<RegisterAccess> accesses_;
   BoardObserver* observer_ = nullptr;

@@ -2,6 +2,8 @@
 // tests can tell what the simulator costs from what the driver does.
 #pragma once
 
+#include "fast_thread_local.h"
+
 namespace vyn::sim {
 
 class SimulatorScope {
@@ -14,7 +16,7 @@ class SimulatorScope {
   static bool active() { return depth_ > 0; }
 
  private:
-  static inline thread_local int depth_ = 0;
+  VYN_FAST_TLS static inline thread_local int depth_ = 0;
 };
 
 }  // namespace vyn::sim

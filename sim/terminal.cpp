@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "platform/std_threads.h"
 #include "sim/scenario_file.h"
+#include "sim/fast_thread_local.h"
 #include "sim/simulator_scope.h"
 
 namespace vyn::sim {
@@ -25,7 +26,7 @@ constexpr uint32_t kErrorProcNotFound = 127;
 
 constexpr platform::Handle kEnginePortHandle = 0x500;
 
-thread_local uint32_t t_last_error = 0;
+VYN_FAST_TLS thread_local uint32_t t_last_error = 0;
 
 bool Fail(uint32_t error) {
   t_last_error = error;
@@ -34,15 +35,17 @@ bool Fail(uint32_t error) {
 
 }  // namespace
 
-// A held lock that wakes WaitUntil when the call is over.
+// A held lock that wakes WaitUntil when the call is over. Every platform call
+// pays for it, so it holds the lock itself rather than through a unique_lock.
 class Terminal::Call {
  public:
-  explicit Call(Terminal& t) : t_(t), lock_(t.mutex_) {
+  explicit Call(Terminal& t) : t_(t) {
+    t_.mutex_.lock();
     if (t_.trace_ != nullptr) t_.TraceEventRecords();
   }
   ~Call() {
     if (t_.trace_ != nullptr) t_.TraceEngineMode();
-    lock_.unlock();
+    t_.mutex_.unlock();
     t_.NotifyChanged();
   }
   Call(const Call&) = delete;
@@ -51,7 +54,6 @@ class Terminal::Call {
  private:
   Terminal& t_;
   SimulatorScope scope_;
-  std::unique_lock<CallLock> lock_;
 };
 
 namespace {
@@ -465,7 +467,7 @@ bool Terminal::StartTrace(const std::string& path, std::string* error) {
   return true;
 }
 
-void Terminal::TraceEventRecords() {
+void Terminal::TraceEventRecords() noexcept {
   const uint8_t* window = board_.Memory(kEventLogRamBase);
   if (window == nullptr) return;
   const uint32_t last = EventSlot(window, 0)[0];
@@ -488,7 +490,7 @@ void Terminal::StopTrace() {
   trace_.reset();
 }
 
-void Terminal::TraceEngineMode() {
+void Terminal::TraceEngineMode() noexcept {
   if (trace_ != nullptr)
     trace_->SetText(TraceSignal::kEngineMode, engine().ModeName(), clock_.now_ns());
 }
@@ -499,6 +501,8 @@ Terminal::~Terminal() {
 }
 
 Terminal::Call Terminal::BeginCall() { return Call(*this); }
+
+void Terminal::WakeWaiters() noexcept { changed_.notify_all(); }
 
 void Terminal::RecordDebugLine(const char* text) {
   auto call = BeginCall();
@@ -522,12 +526,6 @@ std::vector<std::string> Terminal::debug_lines() const {
 void Terminal::ClearDebugLines() {
   auto lock = Lock();
   debug_lines_.clear();
-}
-
-// A waiter counts itself before it takes the lock to look at its condition,
-// so a call that ends unseen by it finds it counted.
-void Terminal::NotifyChanged() {
-  if (waiters_.load() > 0) changed_.notify_all();
 }
 
 bool Terminal::WaitUntil(const std::function<bool()>& condition,

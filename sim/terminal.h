@@ -88,8 +88,12 @@ class Terminal {
   bool WaitUntil(const std::function<bool()>& condition,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-  // Called by the platform adapters after each call; wakes WaitUntil.
-  void NotifyChanged();
+  // Called by the platform adapters after each call; wakes WaitUntil. A
+  // waiter counts itself before it takes the lock to look at its condition,
+  // so a call that ends unseen by it finds it counted.
+  void NotifyChanged() {
+    if (waiters_.load() > 0) WakeWaiters();
+  }
 
   // The platform adapters hold one of these for the length of each call: the
   // terminal's lock, released with a wake-up for WaitUntil.
@@ -99,12 +103,13 @@ class Terminal {
 
  private:
   struct Adapters;
+  [[gnu::noinline, gnu::cold]] void WakeWaiters() noexcept;
   // The engine's mode, for the trace, after each event and call.
-  void TraceEngineMode();
+  [[gnu::cold]] void TraceEngineMode() noexcept;
   // The event records the driver wrote since the last look, for the trace:
   // the driver writes them between platform calls, so the time of the next
   // call is theirs.
-  void TraceEventRecords();
+  [[gnu::cold]] void TraceEventRecords() noexcept;
 
   Scenario scenario_;
   mutable CallLock mutex_;

@@ -14,11 +14,12 @@ static_assert(kValuesAt + 2 * kCalibrationValueCount == kFullCalibrationLength);
 
 }  // namespace
 
-CalibrationMode::CalibrationMode(ModeHost& host, const CalibrationScenario& scenario)
-    : host_(host), scenario_(scenario), ticker_(host) {}
+CalibrationMode::CalibrationMode(ModeHost& host, EngineWire& wire,
+                                 const CalibrationScenario& scenario)
+    : host_(host), scenario_(scenario), ticker_(wire, Tick, this) {}
 
 bool CalibrationMode::Entered(const HeldParameters& held) {
-  const auto arguments = held.SpecialArguments(kSubCalibrationMode);
+  const std::vector<uint8_t>* arguments = held.FindSpecial(kSubCalibrationMode);
   return arguments && !arguments->empty() && arguments->front() == kEnterValue;
 }
 
@@ -36,11 +37,15 @@ std::vector<uint8_t> CalibrationMode::ResultPacket(const CalibrationScenario& sc
 
 void CalibrationMode::Update(const HeldParameters& held, bool scanning) {
   active_ = Entered(held);
-  ticker_.Run(active_ && scanning, scenario_.interval_ns, [this] {
-    host_.SendOwnPacket(ResultPacket(scenario_));
-    ++results_sent_;
-    return true;
-  });
+  ticker_.Run(active_ && scanning, scenario_.interval_ns);
+}
+
+// Results go on as long as the mode runs.
+bool CalibrationMode::Tick(void* self) {
+  auto* mode = static_cast<CalibrationMode*>(self);
+  mode->host_.SendOwnPacket(ResultPacket(mode->scenario_));
+  ++mode->results_sent_;
+  return true;
 }
 
 }  // namespace vyn::engine

@@ -20,7 +20,7 @@ inline constexpr uint8_t kOpCalibrationResult = 0xF1;
 
 class CalibrationMode {
  public:
-  CalibrationMode(ModeHost& host, const CalibrationScenario& scenario);
+  CalibrationMode(ModeHost& host, EngineWire& wire, const CalibrationScenario& scenario);
 
   static bool Entered(const HeldParameters& held);
   // The result packet, without its checksum.
@@ -30,10 +30,15 @@ class CalibrationMode {
   // power; `scanning` is whether a pulled trigger makes the engine scan.
   void Update(const HeldParameters& held, bool scanning);
 
+  // Stops the ticks until the next update asks for them (power-off).
+  void Stop() { ticker_.Stop(); }
+
   bool active() const { return active_; }
   uint32_t results_sent() const { return results_sent_; }
 
  private:
+  static bool Tick(void* self);
+
   ModeHost& host_;
   const CalibrationScenario& scenario_;
   PacketTicker ticker_;

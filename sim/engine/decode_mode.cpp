@@ -166,59 +166,91 @@ const Barcode* DecodeMode::NextBarcode(const EngineScenario& scenario, int32_t* 
   return &barcodes[next_barcode_++];
 }
 
+void DecodeMode::SetFaults(const EngineFaults& faults) {
+  reads_since_faults_ = 0;
+  read_faults_set_ = std::any_of(
+      std::begin(kReadFaults), std::end(kReadFaults),
+      [&faults](const ReadFault& rule) { return faults.*rule.occurrence != Occurrence::Never(); });
+}
+
 DecodeFault DecodeMode::FaultFor(const EngineScenario& scenario, const Barcode* barcode) {
   if (scenario.faults.silent) return DecodeFault::kSilent;
-  const uint32_t read = ++reads_since_faults_;
-  for (const ReadFault& rule : kReadFaults) {
-    if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
+  if (read_faults_set_) {
+    const uint32_t read = ++reads_since_faults_;
+    for (const ReadFault& rule : kReadFaults) {
+      if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
+    }
   }
   return barcode != nullptr ? barcode->fault : DecodeFault::kNone;
 }
 
-const std::vector<uint8_t>& DecodeMode::Read(const EngineScenario& scenario,
-                                             const HeldParameters& held, uint64_t now_ns) {
+void RecordedRead::ShowAs(DecodeRead* shown) const {
+  shown->time_ns = time_ns;
+  shown->barcode = barcode;
+  shown->outcome = outcome;
+  shown->fault = fault;
+  shown->sent.assign(sent.begin(), sent.begin() + sent_size);
+  shown->host_ack = host_ack;
+  shown->host_ack_ns = host_ack_ns;
+}
+
+std::span<const uint8_t> DecodeMode::Read(const EngineScenario& scenario,
+                                          const HeldParameters& held, uint64_t now_ns) {
   ++read_count_;
   awaiting_record_ = reads_.added();
-  // A recycled record: every field is set here, its buffer reused.
-  DecodeRead& read = reads_.AddSlot();
+  // A recycled record: every field is set here.
+  RecordedRead& read = reads_.Add();
   read.time_ns = now_ns;
   read.outcome = ReadOutcome::kSent;
-  read.sent.clear();
+  read.sent_size = 0;
   read.host_ack = false;
   read.host_ack_ns = 0;
   const Barcode* barcode = NextBarcode(scenario, &read.barcode);
   read.fault = FaultFor(scenario, barcode);
 
-  uint8_t code_type = barcode != nullptr ? barcode->code_type : 0;
-  std::string& data = data_;
-  if (barcode != nullptr) {
-    data.assign(barcode->data);
-  } else {
-    data.clear();
-  }
+  std::span<const uint8_t> sent;
   if (read.fault == DecodeFault::kInvalidInterrupt) {
     read.outcome = ReadOutcome::kInvalidInterrupt;
-    read.sent =
+    packet_barcode_ = nullptr;
+    packet_ =
         Frame(std::vector<uint8_t>(std::begin(kInvalidInterrupt), std::end(kInvalidInterrupt)));
+    sent = packet_;
   } else if (read.fault == DecodeFault::kSilent) {
     read.outcome = ReadOutcome::kSilent;
   } else if (barcode == nullptr) {
     read.outcome = ReadOutcome::kNoBarcode;
-  } else if (scenario.honour_enables && !ReadAsSet(held, &code_type, &data)) {
+  } else if (!MakePacket(scenario, held, *barcode)) {
     read.outcome = ReadOutcome::kDisabled;
   } else {
-    DecodePacket(code_type, data, barcode->tail, &read.sent);
-    if (read.fault == DecodeFault::kBadChecksum) {
-      read.sent.back() = static_cast<uint8_t>(read.sent.back() + 1);
-    } else if (read.fault == DecodeFault::kTruncated) {
-      read.sent.resize(read.sent.size() - kTruncatedBytes);
-    }
+    sent = packet_;
+    if (read.fault == DecodeFault::kTruncated) sent = sent.first(sent.size() - kTruncatedBytes);
+  }
+  std::copy(sent.begin(), sent.end(), read.sent.begin());
+  read.sent_size = static_cast<uint16_t>(sent.size());
+  if (read.outcome == ReadOutcome::kSent && read.fault == DecodeFault::kBadChecksum) {
+    read.sent[sent.size() - 1] = static_cast<uint8_t>(read.sent[sent.size() - 1] + 1);
   }
 
   // The invalid-interrupt packet wants no acknowledgement.
   awaiting_ack_ = read.outcome == ReadOutcome::kSent;
   withhold_cts_ = awaiting_ack_ && read.fault == DecodeFault::kNoAckCts;
-  return read.sent;
+  return {read.sent.data(), read.sent_size};
+}
+
+// Into packet_: the barcode's packet as the held parameters let it be read;
+// false when they do not let it be read at all.
+bool DecodeMode::MakePacket(const EngineScenario& scenario, const HeldParameters& held,
+                            const Barcode& barcode) {
+  if (&barcode == packet_barcode_ && held.changes() == packet_held_changes_) {
+    return packet_readable_;
+  }
+  packet_barcode_ = &barcode;
+  packet_held_changes_ = held.changes();
+  uint8_t code_type = barcode.code_type;
+  data_.assign(barcode.data);
+  packet_readable_ = !scenario.honour_enables || ReadAsSet(held, &code_type, &data_);
+  if (packet_readable_) DecodePacket(code_type, data_, barcode.tail, &packet_);
+  return packet_readable_;
 }
 
 void DecodeMode::TakeHostAck(uint64_t now_ns) {
@@ -227,7 +259,7 @@ void DecodeMode::TakeHostAck(uint64_t now_ns) {
     ++unexpected_host_acks_;
     return;
   }
-  if (DecodeRead* read = reads_.Find(awaiting_record_)) {
+  if (RecordedRead* read = reads_.Find(awaiting_record_)) {
     read->host_ack = true;
     read->host_ack_ns = now_ns;
   }
@@ -243,32 +275,25 @@ void DecodeMode::PowerOff() {
 // ---- The engine's side ----
 
 void ScanEngine::StartScan() {
-  CancelTimer(std::exchange(scan_timer_, 0));
+  scan_timer_.Stop();
   // In a service mode the pull is the mode's; it reports in its own packets.
   if (scan_test_.active() || calibration_.active()) return;
-  scan_timer_ = After(scenario_.scan_time_ns, [this] {
-    scan_timer_ = 0;
-    FinishScan();
-  });
+  scan_timer_.Start(scenario_.scan_time_ns);
 }
 
-void ScanEngine::EndScan() { CancelTimer(std::exchange(scan_timer_, 0)); }
+void ScanEngine::EndScan() { scan_timer_.Stop(); }
 
 void ScanEngine::FinishScan() {
-  const std::vector<uint8_t>& packet = decode_.Read(scenario_, held_, wire_.NowNs());
+  const uint64_t now = wire_.NowNs();
+  const std::span<const uint8_t> packet = decode_.Read(scenario_, held_, now);
   UpdateCts();
   if (packet.empty()) return;
-  // Behind any reply still waiting to leave; the timers run in the order
-  // the packets were queued.
-  decode_packets_.push_back(packet);
-  const uint64_t now = wire_.NowNs();
-  After(std::max(now, next_reply_ns_) - now, [this] {
-    Put(decode_packets_.front());
-    decode_packets_.pop_front();
-  });
+  // Behind any reply still waiting to leave.
+  QueueOutgoing(now, std::max(now, next_reply_ns_), false, 0)
+      .bytes.assign(packet.begin(), packet.end());
 }
 
-void ScanEngine::OnHostAck(const std::vector<uint8_t>&) {
+void ScanEngine::OnHostAck(Packet) {
   decode_.TakeHostAck(wire_.NowNs());
   UpdateCts();
 }

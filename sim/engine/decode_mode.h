@@ -34,14 +34,17 @@
 //   silent engine sends nothing either.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine_framing.h"
 #include "engine_parameters.h"
+#include "engine_records.h"
 #include "engine_scenario.h"
-#include "sim/recent_records.h"
 
 namespace vyn::engine {
 
@@ -66,6 +69,20 @@ struct DecodeRead {
   uint64_t host_ack_ns = 0;
 };
 
+// A read as the engine records it, shown as a DecodeRead.
+struct RecordedRead {
+  uint64_t time_ns;
+  int32_t barcode;
+  ReadOutcome outcome;
+  DecodeFault fault;
+  bool host_ack;
+  uint64_t host_ack_ns;
+  uint16_t sent_size;
+  std::array<uint8_t, kLongestFrame> sent;
+
+  void ShowAs(DecodeRead* shown) const;
+};
+
 class DecodeMode {
  public:
   // The reads keep the `record_limit` recent records (0: all); the counts
@@ -75,8 +92,8 @@ class DecodeMode {
   // Ends one scan: takes the next barcode, applies the held parameters and
   // the faults, records the read and returns what to send (empty: nothing).
   // The bytes stay valid until the next read.
-  const std::vector<uint8_t>& Read(const EngineScenario& scenario, const HeldParameters& held,
-                                   uint64_t now_ns);
+  std::span<const uint8_t> Read(const EngineScenario& scenario, const HeldParameters& held,
+                                uint64_t now_ns);
   // An acknowledgement arrived.
   void TakeHostAck(uint64_t now_ns);
   // Whether CTS stays down: a read waits for its acknowledgement under the
@@ -84,8 +101,8 @@ class DecodeMode {
   bool WithholdsCts() const { return awaiting_ack_ && withhold_cts_; }
   // The power went: no read waits for an acknowledgement any more.
   void PowerOff();
-  // Engine-wide faults count reads from now.
-  void ResetFaultCounts() { reads_since_faults_ = 0; }
+  // The engine-wide faults in force from now; they count reads from now.
+  void SetFaults(const EngineFaults& faults);
 
   const std::vector<DecodeRead>& reads() const { return reads_.entries(); }
   uint32_t read_count() const { return read_count_; }
@@ -95,9 +112,12 @@ class DecodeMode {
  private:
   DecodeFault FaultFor(const EngineScenario& scenario, const Barcode* barcode);
   const Barcode* NextBarcode(const EngineScenario& scenario, int32_t* index);
+  bool MakePacket(const EngineScenario& scenario, const HeldParameters& held,
+                  const Barcode& barcode);
 
   size_t next_barcode_ = 0;
   uint32_t reads_since_faults_ = 0;
+  bool read_faults_set_ = false;  // any engine-wide fault of a read
   uint32_t read_count_ = 0;
   bool awaiting_ack_ = false;
   bool withhold_cts_ = false;
@@ -105,8 +125,14 @@ class DecodeMode {
   uint64_t awaiting_record_ = 0;
   uint32_t host_acks_ = 0;
   uint32_t unexpected_host_acks_ = 0;
-  sim::RecentRecords<DecodeRead> reads_;
-  std::string data_;  // the barcode being read, as sent
+  FixedRecords<RecordedRead, DecodeRead> reads_;
+  // The last barcode's packet as the held parameters let it be read, kept
+  // while neither changes: a barcode read again is not encoded again.
+  const Barcode* packet_barcode_ = nullptr;
+  uint32_t packet_held_changes_ = 0;
+  bool packet_readable_ = false;
+  std::vector<uint8_t> packet_;  // checksum included
+  std::string data_;             // the barcode being encoded, as sent
 };
 
 }  // namespace vyn::engine

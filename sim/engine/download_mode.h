@@ -108,6 +108,10 @@ class DownloadMode {
   // that the packet framing holds no partial packet.
   Step Take(uint8_t value, uint64_t now_ns, uint32_t baud, bool packet_idle,
             const EngineScenario& scenario);
+  // Outside download mode, holding no command in progress: then Take only
+  // hands a byte on to the packet framing, unless it is an escape byte
+  // where a packet could start. Nothing but Take and PowerOff changes it.
+  bool quiet() const { return phase_ == DownloadPhase::kNormal && held_.empty() && block_.empty(); }
   // Power is gone: download mode ends, half-received bytes are forgotten.
   // True when a complete image takes effect.
   bool PowerOff();

@@ -16,7 +16,7 @@ std::vector<uint8_t> Frame(const std::vector<uint8_t>& packet) {
   return whole;
 }
 
-bool ChecksumMatches(const std::vector<uint8_t>& whole) {
+bool ChecksumMatches(std::span<const uint8_t> whole) {
   if (whole.size() < kFrameChecksumBytes) return false;
   const size_t body = whole.size() - kFrameChecksumBytes;
   const uint16_t checksum = FrameChecksum(whole.data(), body);
@@ -24,27 +24,10 @@ bool ChecksumMatches(const std::vector<uint8_t>& whole) {
          whole[body + 1] == static_cast<uint8_t>(checksum);
 }
 
-PacketAssembler::Result PacketAssembler::Take(uint8_t value, uint64_t now_ns, uint64_t gap_ns) {
-  if (complete_) {
-    bytes_.clear();
-    complete_ = false;
-  }
-  if (!bytes_.empty() && now_ns - last_byte_ns_ > gap_ns) {
-    bytes_.clear();
-    ++abandoned_;
-  }
-  last_byte_ns_ = now_ns;
-  if (bytes_.empty() && value < kHeaderBytes) return Result::kStray;
-  bytes_.push_back(value);
-  if (bytes_.size() < bytes_[0] + kFrameChecksumBytes) return Result::kPartial;
-  complete_ = true;
-  return Result::kComplete;
-}
-
 void PacketAssembler::Reset() {
   if (partial()) ++abandoned_;
-  bytes_.clear();
-  complete_ = false;
+  size_ = 0;
+  length_ = 0;
 }
 
 }  // namespace vyn::engine

@@ -7,8 +7,10 @@
 // in one shows up against the other.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vyn::engine {
@@ -16,12 +18,13 @@ namespace vyn::engine {
 inline constexpr size_t kHeaderBytes = 4;  // length, opcode, source, status
 inline constexpr size_t kFrameChecksumBytes = 2;
 inline constexpr uint8_t kLargestLength = 255;
+inline constexpr size_t kLongestFrame = kLargestLength + kFrameChecksumBytes;
 
 uint16_t FrameChecksum(const uint8_t* bytes, size_t count);
 // The packet (length byte first, no checksum) with its checksum appended.
 std::vector<uint8_t> Frame(const std::vector<uint8_t>& packet);
 // Whether a whole received packet ends in the checksum of the rest.
-bool ChecksumMatches(const std::vector<uint8_t>& whole);
+bool ChecksumMatches(std::span<const uint8_t> whole);
 
 // Collects bytes into whole packets. A byte that cannot start a packet
 // (length below 4) is dropped; a pause longer than the gap between two bytes
@@ -31,18 +34,43 @@ class PacketAssembler {
   enum class Result : uint8_t { kPartial, kComplete, kStray };
 
   // Takes one byte received at `now_ns`. On kComplete the packet is in
-  // packet() until the next byte.
-  Result Take(uint8_t value, uint64_t now_ns, uint64_t gap_ns);
+  // packet() until the next byte. Inline: every byte from the host comes
+  // here.
+  Result Take(uint8_t value, uint64_t now_ns, uint64_t gap_ns) {
+    if (size_ == length_) {
+      size_ = 0;  // the complete packet gives way
+    } else if (now_ns - last_byte_ns_ > gap_ns) {
+      size_ = 0;
+      ++abandoned_;
+    }
+    last_byte_ns_ = now_ns;
+    if (size_ == 0) {
+      if (value < kHeaderBytes) {
+        length_ = 0;
+        return Result::kStray;
+      }
+      length_ = value + kFrameChecksumBytes;  // within the buffer
+    }
+    // Counted apart from the store, which the compiler must take to touch
+    // any member.
+    const size_t size = size_ + 1;
+    bytes_[size_] = value;
+    size_ = size;
+    return size == length_ ? Result::kComplete : Result::kPartial;
+  }
   // Forgets a partial packet (the engine lost power).
   void Reset();
 
-  const std::vector<uint8_t>& packet() const { return bytes_; }
-  bool partial() const { return !bytes_.empty() && !complete_; }
+  std::span<const uint8_t> packet() const { return {bytes_.data(), size_}; }
+  bool partial() const { return size_ != length_; }
   uint32_t abandoned() const { return abandoned_; }
 
  private:
-  std::vector<uint8_t> bytes_;
-  bool complete_ = false;
+  std::array<uint8_t, kLongestFrame> bytes_{};
+  size_t size_ = 0;
+  // The length of the packet that bytes_ starts, checksum included; 0
+  // while no packet is started.
+  size_t length_ = 0;
   uint64_t last_byte_ns_ = 0;
   uint32_t abandoned_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "engine_mode.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace vyn::engine {
 
@@ -9,23 +8,19 @@ namespace {
 constexpr uint64_t kShortestTickNs = 1'000'000;
 }  // namespace
 
-void PacketTicker::Run(bool run, uint64_t interval_ns, std::function<bool()> tick) {
+void PacketTicker::Run(bool run, uint64_t interval_ns) {
   if (!run) {
-    host_.StopModeTimer(std::exchange(timer_, 0));
+    timer_.Stop();
     return;
   }
-  if (timer_ != 0) return;
+  if (timer_.pending()) return;
   // A zero interval would report again at the same instant for ever.
   interval_ns_ = std::max(interval_ns, kShortestTickNs);
-  tick_ = std::move(tick);
-  Schedule();
+  timer_.Start(interval_ns_);
 }
 
-void PacketTicker::Schedule() {
-  timer_ = host_.StartModeTimer(interval_ns_, [this] {
-    timer_ = 0;
-    if (tick_()) Schedule();
-  });
+void PacketTicker::OnTimer() {
+  if (tick_(context_)) timer_.Start(interval_ns_);
 }
 
 }  // namespace vyn::engine

@@ -1,21 +1,19 @@
 // What the scan engine lends to the modes that send packets of their own
-// accord while the trigger is pulled (scan test, calibration). A mode owns
-// no timer or wire of its own; power-off cancels every timer it started.
+// accord while the trigger is pulled (scan test, calibration). A mode ticks
+// on the engine's wire; power-off stops its ticks.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "engine_timer.h"
+#include "engine_wire.h"
 
 namespace vyn::engine {
 
 class ModeHost {
  public:
   virtual ~ModeHost() = default;
-  // Runs `action` once after `delay_ns`. Tokens are never 0.
-  virtual uint64_t StartModeTimer(uint64_t delay_ns, std::function<void()> action) = 0;
-  // A token that ran or was cancelled is ignored.
-  virtual void StopModeTimer(uint64_t token) = 0;
   // Sends a packet (without its checksum, which is appended) behind the
   // replies queued before it.
   virtual void SendOwnPacket(const std::vector<uint8_t>& packet) = 0;
@@ -25,22 +23,23 @@ class ModeHost {
 // it starts.
 class PacketTicker {
  public:
-  explicit PacketTicker(ModeHost& host) : host_(host) {}
-  ~PacketTicker() = default;
-  PacketTicker(const PacketTicker&) = delete;
-  PacketTicker& operator=(const PacketTicker&) = delete;
+  // Called at each tick with `context`; returns whether to go on.
+  using Tick = bool (*)(void* context);
 
-  // Starts or stops the ticks; `tick` is called at each one and returns
-  // whether to go on.
-  void Run(bool run, uint64_t interval_ns, std::function<bool()> tick);
+  PacketTicker(EngineWire& wire, Tick tick, void* context)
+      : timer_(wire, CallbackTo<&PacketTicker::OnTimer>(this)), tick_(tick), context_(context) {}
+
+  // Starts or stops the ticks.
+  void Run(bool run, uint64_t interval_ns);
+  void Stop() { timer_.Stop(); }
 
  private:
-  void Schedule();
+  void OnTimer();
 
-  ModeHost& host_;
-  uint64_t timer_ = 0;
+  EngineTimer timer_;
   uint64_t interval_ns_ = 0;
-  std::function<bool()> tick_;
+  const Tick tick_;
+  void* const context_;
 };
 
 }  // namespace vyn::engine

@@ -2,17 +2,6 @@
 
 namespace vyn::engine {
 
-namespace {
-
-template <typename Map>
-auto Find(const Map& map, uint8_t key) -> std::optional<typename Map::mapped_type> {
-  auto it = map.find(key);
-  if (it == map.end()) return std::nullopt;
-  return it->second;
-}
-
-}  // namespace
-
 std::vector<HeldParameters::Setting> HeldParameters::ParseNormal(const uint8_t* data,
                                                                  size_t count) {
   std::vector<Setting> settings;
@@ -34,29 +23,37 @@ void HeldParameters::ParseNormal(const uint8_t* data, size_t count,
 }
 
 void HeldParameters::Hold(const Setting& setting) {
-  (setting.extended ? extended_ : normal_)[setting.number] = setting.value;
+  Table& table = setting.extended ? extended_ : normal_;
+  if (!table.held[setting.number]) {
+    table.held[setting.number] = true;
+    ++table.count;
+  }
+  table.values[setting.number] = setting.value;
+  ++changes_;
 }
 
-void HeldParameters::HoldSpecial(uint8_t sub_command, std::vector<uint8_t> arguments) {
-  special_[sub_command] = std::move(arguments);
+void HeldParameters::HoldSpecial(uint8_t sub_command, std::span<const uint8_t> arguments) {
+  special_[sub_command].assign(arguments.begin(), arguments.end());
+  special_held_[sub_command] = true;
+  ++changes_;
 }
 
 void HeldParameters::Clear() {
-  normal_.clear();
-  extended_.clear();
-  special_.clear();
+  normal_.held = {};
+  normal_.count = 0;
+  extended_.held = {};
+  extended_.count = 0;
+  special_held_ = {};
+  ++changes_;
 }
 
-std::optional<uint8_t> HeldParameters::Parameter(uint8_t number) const {
-  return Find(normal_, number);
-}
-
-std::optional<uint8_t> HeldParameters::ExtendedParameter(uint8_t number) const {
-  return Find(extended_, number);
+const std::vector<uint8_t>* HeldParameters::FindSpecial(uint8_t sub_command) const {
+  return special_held_[sub_command] ? &special_[sub_command] : nullptr;
 }
 
 std::optional<std::vector<uint8_t>> HeldParameters::SpecialArguments(uint8_t sub_command) const {
-  return Find(special_, sub_command);
+  if (const std::vector<uint8_t>* arguments = FindSpecial(sub_command)) return *arguments;
+  return std::nullopt;
 }
 
 }  // namespace vyn::engine

@@ -4,10 +4,11 @@
 // Power-on forgets them all.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <utility>
+#include <span>
 #include <vector>
 
 namespace vyn::engine {
@@ -30,18 +31,39 @@ class HeldParameters {
   static void ParseNormal(const uint8_t* data, size_t count, std::vector<Setting>* settings);
 
   void Hold(const Setting& setting);
-  void HoldSpecial(uint8_t sub_command, std::vector<uint8_t> arguments);
+  void HoldSpecial(uint8_t sub_command, std::span<const uint8_t> arguments);
   void Clear();
 
-  std::optional<uint8_t> Parameter(uint8_t number) const;
-  std::optional<uint8_t> ExtendedParameter(uint8_t number) const;
+  std::optional<uint8_t> Parameter(uint8_t number) const { return normal_.Find(number); }
+  std::optional<uint8_t> ExtendedParameter(uint8_t number) const { return extended_.Find(number); }
   std::optional<std::vector<uint8_t>> SpecialArguments(uint8_t sub_command) const;
-  size_t count() const { return normal_.size() + extended_.size(); }
+  // The same without a copy; nullptr when the sub-command was never sent.
+  const std::vector<uint8_t>* FindSpecial(uint8_t sub_command) const;
+  size_t count() const { return normal_.count + extended_.count; }
+  // Goes up at every change, so that what depends on the values can tell
+  // when to look at them again.
+  uint32_t changes() const { return changes_; }
 
  private:
-  std::map<uint8_t, uint8_t> normal_;
-  std::map<uint8_t, uint8_t> extended_;
-  std::map<uint8_t, std::vector<uint8_t>> special_;
+  static constexpr size_t kNumbers = 256;
+  // Values by number, and which numbers the host set.
+  struct Table {
+    std::array<uint8_t, kNumbers> values{};
+    std::array<bool, kNumbers> held{};
+    size_t count = 0;
+
+    std::optional<uint8_t> Find(uint8_t number) const {
+      if (!held[number]) return std::nullopt;
+      return values[number];
+    }
+  };
+
+  Table normal_;
+  Table extended_;
+  // The arguments keep their room when forgotten, for the next power-on.
+  std::array<std::vector<uint8_t>, kNumbers> special_;
+  std::array<bool, kNumbers> special_held_{};
+  uint32_t changes_ = 0;
 };
 
 }  // namespace vyn::engine

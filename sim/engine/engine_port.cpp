@@ -1,7 +1,5 @@
 #include "sim/engine/engine_port.h"
 
-#include <utility>
-
 namespace vyn::sim {
 
 EnginePort::EnginePort(VirtualClock& clock, SerialLine& line, BoardWindows& board,
@@ -62,8 +60,12 @@ void EnginePort::SetBaud(uint32_t baud) {
   if (attached_) line_.SetPeerBaud(baud);
 }
 
-EnginePort::TimerId EnginePort::Schedule(uint64_t delay_ns, std::function<void()> action) {
-  return clock_.ScheduleAfter(delay_ns, std::move(action));
+// The timer's place in the order of events is taken now, as for any event
+// scheduled now; that place is its id.
+EnginePort::TimerId EnginePort::Schedule(uint64_t delay_ns, engine::TimerCallback callback) {
+  const uint64_t id = clock_.Reserve();
+  clock_.ScheduleReserved(clock_.now_ns() + delay_ns, id, {callback.run, callback.context});
+  return id;
 }
 
 }  // namespace vyn::sim

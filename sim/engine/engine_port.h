@@ -32,7 +32,7 @@ class EnginePort final : public SerialPeer, public BoardObserver, private engine
   bool attached() const { return attached_; }
 
   // SerialPeer
-  void OnByte(uint8_t value) override { engine_.OnByte(value); }
+  void OnByte(uint8_t value) override { engine_.OnByte(value, clock_.now_ns()); }
   void OnRts(bool on) override { engine_.OnRts(on); }
   void OnDetached() override;
 
@@ -45,7 +45,7 @@ class EnginePort final : public SerialPeer, public BoardObserver, private engine
   void Send(const uint8_t* bytes, size_t count) override;
   void SetCts(bool on) override;
   void SetBaud(uint32_t baud) override;
-  TimerId Schedule(uint64_t delay_ns, std::function<void()> action) override;
+  TimerId Schedule(uint64_t delay_ns, engine::TimerCallback callback) override;
   void Cancel(TimerId id) override { clock_.Cancel(id); }
 
   VirtualClock& clock_;

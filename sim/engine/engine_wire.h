@@ -7,9 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace vyn::engine {
+
+// What a timer runs: a function and what it works on, with no storage of its
+// own, so that starting a timer never allocates.
+struct TimerCallback {
+  void (*run)(void* context);
+  void* context;
+};
 
 class EngineWire {
  public:
@@ -27,9 +33,10 @@ class EngineWire {
   // The speed, in bit/s, at which the engine's end sends and receives from
   // now on. Bytes queued before keep the speed they were queued at.
   virtual void SetBaud(uint32_t baud) = 0;
-  // Runs `action` once, `delay_ns` from now (never from within Schedule).
-  // Ids are never 0.
-  virtual TimerId Schedule(uint64_t delay_ns, std::function<void()> action) = 0;
+  // Runs `callback` once, `delay_ns` from now (never from within Schedule).
+  // Timers due at the same time run in the order they were scheduled. Ids
+  // are never 0.
+  virtual TimerId Schedule(uint64_t delay_ns, TimerCallback callback) = 0;
   // Cancels a timer that has not run yet; an id that ran is ignored.
   virtual void Cancel(TimerId id) = 0;
 };

@@ -41,7 +41,7 @@ uint32_t BaudForSpeedValue(uint8_t value) {
   return 0;
 }
 
-bool IsSpecial(const std::vector<uint8_t>& packet) {
+bool IsSpecial(std::span<const uint8_t> packet) {
   return packet.size() > kSubCommandAt && packet[kSpecialMarkAt] == kSpecialMark;
 }
 
@@ -60,9 +60,11 @@ const ScanEngine::SubCommandHandler ScanEngine::kSubCommandHandlers[] = {
 };
 
 ScanEngine::ScanEngine(EngineWire& wire, const EngineScenario& scenario)
-    : wire_(wire), scenario_(scenario) {}
+    : wire_(wire), scenario_(scenario) {
+  decode_.SetFaults(scenario_.faults);
+}
 
-ScanEngine::~ScanEngine() { CancelTimers(); }
+ScanEngine::~ScanEngine() = default;
 
 uint64_t ScanEngine::ByteTimeNs(uint32_t baud) {
   return (kBitsPerByte * kNsPerSecond + baud / 2) / baud;
@@ -74,8 +76,8 @@ void ScanEngine::OnPower(bool on) {
   if (on == powered_) return;
   powered_ = on;
   if (!on && download_.PowerOff()) AdoptImageRevision();
+  download_quiet_ = download_.quiet();
   CancelTimers();
-  cts_timer_ = 0;
   assembler_.Reset();
   speed_after_reply_ = 0;
   if (!on) decode_.PowerOff();
@@ -109,31 +111,18 @@ void ScanEngine::OnRts(bool on) {
   UpdateCts();
 }
 
-void ScanEngine::OnByte(uint8_t value) {
-  if (!powered_) return;
+void ScanEngine::TakeInDownloadMode(uint8_t value, uint64_t now_ns) {
   const DownloadMode::Step step =
-      download_.Take(value, wire_.NowNs(), baud_, !assembler_.partial(), scenario_);
-  for (uint8_t released : step.released) Assemble(released);
-  if (step.to_packets) Assemble(value);
+      download_.Take(value, now_ns, baud_, !assembler_.partial(), scenario_);
+  download_quiet_ = download_.quiet();
+  for (uint8_t released : step.released) Assemble(released, now_ns);
+  if (step.to_packets) Assemble(value, now_ns);
   PerformDownloadStep(step);
-}
-
-void ScanEngine::Assemble(uint8_t value) {
-  switch (assembler_.Take(value, wire_.NowNs(), scenario_.packet_gap_ns)) {
-    case PacketAssembler::Result::kStray:
-      ++counts_.stray_bytes;
-      break;
-    case PacketAssembler::Result::kComplete:
-      OnPacket(assembler_.packet());
-      break;
-    case PacketAssembler::Result::kPartial:
-      break;
-  }
 }
 
 void ScanEngine::SetFaults(const EngineFaults& faults) {
   scenario_.faults = faults;
-  decode_.ResetFaultCounts();
+  decode_.SetFaults(faults);
   download_.ResetFaultCounts();
   replies_since_faults_ = 0;
   parameter_sends_since_faults_ = 0;
@@ -176,10 +165,7 @@ void ScanEngine::PerformDownloadStep(const DownloadMode::Step& step) {
   const uint64_t now = wire_.NowNs();
   const uint64_t send_at = std::max(now + scenario_.reply_latency_ns, next_reply_ns_);
   next_reply_ns_ = send_at;
-  After(send_at - now, [this, answer = step.answer, baud_after = step.baud_after] {
-    Put(answer);
-    if (baud_after != 0) ChangeSpeedWhenSent(baud_after);
-  });
+  QueueOutgoing(now, send_at, false, step.baud_after).bytes = step.answer;
 }
 
 void ScanEngine::AdoptImageRevision() {
@@ -190,13 +176,14 @@ void ScanEngine::AdoptImageRevision() {
 
 // ---- Packets ----
 
-void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
+void ScanEngine::OnPacket(Packet whole, uint64_t now_ns) {
   const bool ok = ChecksumMatches(whole);
-  ReceivedPacket& record = received_.AddSlot();
-  record.time_ns = wire_.NowNs();
+  RecordedPacket& record = received_.Add();
+  record.time_ns = now_ns;
   record.baud = baud_;
-  record.bytes.assign(whole.begin(), whole.end());
   record.checksum_ok = ok;
+  record.size = static_cast<uint16_t>(whole.size());
+  std::copy(whole.begin(), whole.end(), record.bytes.begin());
   if (ok) ++good_by_opcode_[whole[kOpcodeAt]];
   ++counts_.packets;
   if (!ok) {
@@ -204,11 +191,10 @@ void ScanEngine::OnPacket(const std::vector<uint8_t>& whole) {
     return;
   }
   if (scenario_.faults.silent) return;
-  handled_.assign(whole.begin(), whole.end() - kFrameChecksumBytes);
-  HandlePacket(handled_);
+  HandlePacket(whole.first(whole.size() - kFrameChecksumBytes));
 }
 
-void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
+void ScanEngine::HandlePacket(Packet packet) {
   const FallBack& fall_back = scenario_.faults.fall_back;
   if (fall_back.when == FallBack::When::kAfterPackets &&
       ++packets_since_faults_ == fall_back.packets) {
@@ -227,11 +213,11 @@ void ScanEngine::HandlePacket(const std::vector<uint8_t>& packet) {
   if (speed_after_reply_ != 0) {
     const uint32_t baud = std::exchange(speed_after_reply_, 0);
     const uint64_t now = wire_.NowNs();
-    After(std::max(now, next_reply_ns_) - now, [this, baud] { ChangeSpeedWhenSent(baud); });
+    QueueOutgoing(now, std::max(now, next_reply_ns_), false, baud).bytes.clear();
   }
 }
 
-void ScanEngine::OnParameterSend(const std::vector<uint8_t>& packet) {
+void ScanEngine::OnParameterSend(Packet packet) {
   if (scenario_.faults.refuse_parameters.Hits(++parameter_sends_since_faults_)) {
     Reply(scenario_.faults.refusal_reply);
     return;
@@ -243,7 +229,7 @@ void ScanEngine::OnParameterSend(const std::vector<uint8_t>& packet) {
   }
 }
 
-void ScanEngine::OnNormalParameters(const std::vector<uint8_t>& packet) {
+void ScanEngine::OnNormalParameters(Packet packet) {
   const size_t count = packet.size() > kParametersAt ? packet.size() - kParametersAt : 0;
   HeldParameters::ParseNormal(packet.data() + kParametersAt, count, &settings_);
   for (const HeldParameters::Setting& setting : settings_) {
@@ -255,9 +241,9 @@ void ScanEngine::OnNormalParameters(const std::vector<uint8_t>& packet) {
   Acknowledge();
 }
 
-void ScanEngine::OnSpecialCommand(const std::vector<uint8_t>& packet) {
+void ScanEngine::OnSpecialCommand(Packet packet) {
   const uint8_t sub_command = packet[kSubCommandAt];
-  held_.HoldSpecial(sub_command, std::vector<uint8_t>(packet.begin() + kArgumentsAt, packet.end()));
+  held_.HoldSpecial(sub_command, packet.subspan(kArgumentsAt));
   for (const SubCommandHandler& handler : kSubCommandHandlers) {
     if (handler.sub_command == sub_command) {
       (this->*handler.handle)(packet);
@@ -270,14 +256,14 @@ void ScanEngine::OnSpecialCommand(const std::vector<uint8_t>& packet) {
 // The engine moves its focus for t x 100 ms and acknowledges part-way. It
 // answers within t x 100 ms or not at all, so a move of t = 0 is never
 // answered.
-void ScanEngine::OnFocusMove(const std::vector<uint8_t>& packet) {
+void ScanEngine::OnFocusMove(Packet packet) {
   if (scenario_.faults.focus_move_silent) return;
   const uint64_t t = packet.size() > kFocusTimeAt ? packet[kFocusTimeAt] : 0;
   if (t == 0) return;
   Acknowledge(t * kFocusTimeUnitNs * scenario_.focus_reply_percent / kPercent);
 }
 
-void ScanEngine::OnRevisionRequest(const std::vector<uint8_t>&) {
+void ScanEngine::OnRevisionRequest(Packet) {
   const std::vector<uint8_t> text = RevisionText();
   std::vector<uint8_t> reply(kHeaderBytes + text.size());  // source and status 0
   reply[0] = static_cast<uint8_t>(reply.size());
@@ -305,8 +291,12 @@ std::vector<uint8_t> ScanEngine::RevisionText() const {
   return text;
 }
 
-void ScanEngine::UpdateServiceModes() {
+void ScanEngine::PassOnToServiceModes() {
+  const bool held_changed = held_.changes() != modes_held_changes_;
   const bool scanning = powered_ && trigger_pulled_ && !scenario_.faults.silent;
+  if (!held_changed && scanning == modes_scanning_) return;
+  modes_held_changes_ = held_.changes();
+  modes_scanning_ = scanning;
   scan_test_.Update(held_, scanning);
   calibration_.Update(held_, scanning);
 }
@@ -319,29 +309,39 @@ void ScanEngine::Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_
   Reply(packet.data(), packet.size(), extra_delay_ns);
 }
 
-// The reply waits framed in a queue whose slots keep their room; its timer
-// sends the oldest, as replies leave in the order they were queued.
+// The reply waits framed in a queue whose slots keep their room.
 void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay_ns) {
-  reply_frame_.whole.assign(packet, packet + count);
-  const uint16_t checksum = FrameChecksum(packet, count);
-  reply_frame_.whole.push_back(static_cast<uint8_t>(checksum >> 8));
-  reply_frame_.whole.push_back(static_cast<uint8_t>(checksum));
-  if (scenario_.faults.bad_reply_checksum.Hits(++replies_since_faults_)) {
-    reply_frame_.whole.back() = static_cast<uint8_t>(reply_frame_.whole.back() + 1);
-  }
   const uint64_t now = wire_.NowNs();
   const uint64_t send_at =
       std::max(now + scenario_.reply_latency_ns + extra_delay_ns, next_reply_ns_);
   next_reply_ns_ = send_at;
-  reply_frame_.baud_after = std::exchange(speed_after_reply_, 0);
-  pending_replies_.push_back(reply_frame_);
-  After(send_at - now, [this] {
-    const PendingReply& reply = pending_replies_.front();
-    Transmit(reply.whole);
-    const uint32_t baud_after = reply.baud_after;
-    pending_replies_.pop_front();
-    if (baud_after != 0) ChangeSpeedWhenSent(baud_after);
-  });
+  std::vector<uint8_t>& whole =
+      QueueOutgoing(now, send_at, true, std::exchange(speed_after_reply_, 0)).bytes;
+  whole.assign(packet, packet + count);
+  const uint16_t checksum = FrameChecksum(packet, count);
+  whole.push_back(static_cast<uint8_t>(checksum >> 8));
+  whole.push_back(static_cast<uint8_t>(checksum));
+  if (scenario_.faults.bad_reply_checksum.Hits(++replies_since_faults_)) {
+    whole.back() = static_cast<uint8_t>(whole.back() + 1);
+  }
+}
+
+ScanEngine::Outgoing& ScanEngine::QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply,
+                                                uint32_t baud_after) {
+  Outgoing& outgoing = outgoing_.Push(send_at_ns - now_ns);
+  outgoing.reply = reply;
+  outgoing.baud_after = baud_after;
+  return outgoing;
+}
+
+void ScanEngine::SendOutgoing(void* self, Outgoing& outgoing) {
+  auto* engine = static_cast<ScanEngine*>(self);
+  if (outgoing.reply) {
+    engine->Transmit(outgoing.bytes);
+  } else if (!outgoing.bytes.empty()) {
+    engine->Put(outgoing.bytes);
+  }
+  if (outgoing.baud_after != 0) engine->ChangeSpeedWhenSent(outgoing.baud_after);
 }
 
 void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
@@ -361,13 +361,14 @@ void ScanEngine::Put(const std::vector<uint8_t>& bytes) {
 
 void ScanEngine::ChangeSpeedWhenSent(uint32_t baud) {
   const uint64_t now = wire_.NowNs();
-  After(transmit_free_ns_ > now ? transmit_free_ns_ - now : 0, [this, baud] { ChangeSpeed(baud); });
+  speed_changes_.Push(transmit_free_ns_ > now ? transmit_free_ns_ - now : 0) = baud;
 }
 
-void ScanEngine::ChangeSpeed(uint32_t baud) {
-  if (baud == baud_) return;
-  baud_ = baud;
-  wire_.SetBaud(baud);
+void ScanEngine::ChangeSpeed(void* self, uint32_t& baud) {
+  auto* engine = static_cast<ScanEngine*>(self);
+  if (baud == engine->baud_) return;
+  engine->baud_ = baud;
+  engine->wire_.SetBaud(baud);
 }
 
 // ---- CTS ----
@@ -377,64 +378,32 @@ void ScanEngine::UpdateCts() {
   const bool wanted =
       powered_ && rts_ && !faults.silent && !faults.no_cts && !decode_.WithholdsCts();
   if (!wanted) {
-    CancelTimer(std::exchange(cts_timer_, 0));
+    cts_timer_.Stop();
     if (cts_) {
       cts_ = false;
       wire_.SetCts(false);
     }
     return;
   }
-  if (cts_ || cts_timer_ != 0) return;
-  cts_timer_ = After(scenario_.cts_latency_ns + faults.cts_late_ns, [this] {
-    cts_timer_ = 0;
-    cts_ = true;
-    wire_.SetCts(true);
-  });
+  if (cts_ || cts_timer_.pending()) return;
+  cts_timer_.Start(scenario_.cts_latency_ns + faults.cts_late_ns);
+}
+
+void ScanEngine::RaiseCts() {
+  cts_ = true;
+  wire_.SetCts(true);
 }
 
 // ---- Timers ----
 
-// The wire holds only the token; the action waits in the engine's own list,
-// whose room is kept, so a timer costs the wire no allocation.
-uint64_t ScanEngine::After(uint64_t delay_ns, std::function<void()> action) {
-  const uint64_t token = next_token_++;
-  const EngineWire::TimerId id = wire_.Schedule(delay_ns, [this, token] { RunTimer(token); });
-  timers_.push_back({token, id, std::move(action)});
-  return token;
-}
-
-std::vector<ScanEngine::Timer>::iterator ScanEngine::FindTimer(uint64_t token) {
-  return std::find_if(timers_.begin(), timers_.end(),
-                      [token](const Timer& timer) { return timer.token == token; });
-}
-
-void ScanEngine::RemoveTimer(std::vector<Timer>::iterator timer) {
-  if (timer != timers_.end() - 1) *timer = std::move(timers_.back());
-  timers_.pop_back();
-}
-
-void ScanEngine::RunTimer(uint64_t token) {
-  auto timer = FindTimer(token);
-  if (timer == timers_.end()) return;
-  std::function<void()> action = std::move(timer->action);
-  RemoveTimer(timer);
-  action();
-}
-
-void ScanEngine::CancelTimer(uint64_t token) {
-  auto timer = FindTimer(token);
-  if (timer == timers_.end()) return;
-  wire_.Cancel(timer->id);
-  RemoveTimer(timer);
-}
-
 void ScanEngine::CancelTimers() {
-  for (const Timer& timer : timers_) wire_.Cancel(timer.id);
-  timers_.clear();
-  // Their timers are gone: the packets would otherwise go out in place of
-  // later ones.
-  decode_packets_.clear();
-  pending_replies_.clear();
+  scan_timer_.Stop();
+  cts_timer_.Stop();
+  // The bytes would otherwise go out in place of later ones.
+  outgoing_.Clear();
+  speed_changes_.Clear();
+  scan_test_.Stop();
+  calibration_.Stop();
 }
 
 }  // namespace vyn::engine

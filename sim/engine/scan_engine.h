@@ -33,8 +33,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,10 +45,11 @@
 #include "engine_framing.h"
 #include "engine_mode.h"
 #include "engine_parameters.h"
+#include "engine_records.h"
 #include "engine_scenario.h"
+#include "engine_timer.h"
 #include "engine_wire.h"
 #include "scan_test_mode.h"
-#include "sim/ring_queue.h"
 
 namespace vyn::engine {
 
@@ -71,6 +72,22 @@ struct ReceivedPacket {
   uint32_t baud;
   std::vector<uint8_t> bytes;  // as received, checksum included
   bool checksum_ok;
+};
+
+// A received packet as the engine records it, shown as a ReceivedPacket.
+struct RecordedPacket {
+  uint64_t time_ns;
+  uint32_t baud;
+  bool checksum_ok;
+  uint16_t size;
+  std::array<uint8_t, kLongestFrame> bytes;
+
+  void ShowAs(ReceivedPacket* shown) const {
+    shown->time_ns = time_ns;
+    shown->baud = baud;
+    shown->bytes.assign(bytes.begin(), bytes.begin() + size);
+    shown->checksum_ok = checksum_ok;
+  }
 };
 
 struct SentReply {
@@ -102,8 +119,18 @@ class ScanEngine : private ModeHost {
   // The trigger line pulled (low) or released.
   void OnTrigger(bool pulled);
   void OnRts(bool on);
-  // A byte that arrived at the engine's speed.
-  void OnByte(uint8_t value);
+  // A byte that arrived at the engine's speed, at `now_ns` on the wire's
+  // clock (the caller has the time at hand). Inline: every byte from the
+  // host comes here, and outside download mode goes straight on to the
+  // packet framing.
+  void OnByte(uint8_t value, uint64_t now_ns) {
+    if (!powered_) return;
+    if (download_quiet_ && (value != kEscapeByte || assembler_.partial())) {
+      Assemble(value, now_ns);
+    } else {
+      TakeInDownloadMode(value, now_ns);
+    }
+  }
 
   // ---- Control face ----
   bool powered() const { return powered_; }
@@ -153,7 +180,9 @@ class ScanEngine : private ModeHost {
   static uint64_t ByteTimeNs(uint32_t baud);
 
  private:
-  using Handler = void (ScanEngine::*)(const std::vector<uint8_t>& packet);
+  // A packet as received, or without its checksum while it is handled.
+  using Packet = std::span<const uint8_t>;
+  using Handler = void (ScanEngine::*)(Packet packet);
   struct OpcodeHandler {
     uint8_t opcode;
     Handler handle;
@@ -165,53 +194,73 @@ class ScanEngine : private ModeHost {
   static const OpcodeHandler kOpcodeHandlers[];
   static const SubCommandHandler kSubCommandHandlers[];
 
-  void Assemble(uint8_t value);
+  void Assemble(uint8_t value, uint64_t now_ns) {
+    switch (assembler_.Take(value, now_ns, scenario_.packet_gap_ns)) {
+      case PacketAssembler::Result::kStray:
+        ++counts_.stray_bytes;
+        break;
+      case PacketAssembler::Result::kComplete:
+        OnPacket(assembler_.packet(), now_ns);
+        break;
+      case PacketAssembler::Result::kPartial:
+        break;
+    }
+  }
+  void TakeInDownloadMode(uint8_t value, uint64_t now_ns);
   void PerformDownloadStep(const DownloadMode::Step& step);
   void AdoptImageRevision();
-  void OnPacket(const std::vector<uint8_t>& whole);
-  void HandlePacket(const std::vector<uint8_t>& packet);
-  void OnParameterSend(const std::vector<uint8_t>& packet);
-  void OnNormalParameters(const std::vector<uint8_t>& packet);
-  void OnSpecialCommand(const std::vector<uint8_t>& packet);
-  void OnFocusMove(const std::vector<uint8_t>& packet);
-  void OnRevisionRequest(const std::vector<uint8_t>& packet);
+  void OnPacket(Packet whole, uint64_t now_ns);
+  void HandlePacket(Packet packet);
+  void OnParameterSend(Packet packet);
+  void OnNormalParameters(Packet packet);
+  void OnSpecialCommand(Packet packet);
+  void OnFocusMove(Packet packet);
+  void OnRevisionRequest(Packet packet);
   // Reading (decode_mode.cpp).
   void StartScan();
   void EndScan();
   void FinishScan();
-  void OnHostAck(const std::vector<uint8_t>& packet);
+  void OnHostAck(Packet packet);
 
   std::vector<uint8_t> RevisionText() const;
   void Acknowledge(uint64_t extra_delay_ns = 0);
   // Queues a reply (without checksum) behind the ones before it.
   void Reply(const std::vector<uint8_t>& packet, uint64_t extra_delay_ns = 0);
   void Reply(const uint8_t* packet, size_t count, uint64_t extra_delay_ns = 0);
+  // What waits for its time to leave the engine, in the order it was queued
+  // (replies, raw answers in download mode, decode packets), and what it
+  // does when its time comes.
+  struct Outgoing {
+    std::vector<uint8_t> bytes;  // checksum included; none for a speed change only
+    bool reply = false;          // recorded among the replies
+    uint32_t baud_after = 0;     // the speed to take once it has left; 0: none
+  };
+  // Queues bytes (perhaps none) to leave at `send_at_ns`, no earlier than
+  // anything queued before; returns the item for its bytes.
+  Outgoing& QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply, uint32_t baud_after);
+  static void SendOutgoing(void* self, Outgoing& outgoing);
   void Transmit(const std::vector<uint8_t>& whole);
   // Hands bytes to the wire and notes when they will have left.
   void Put(const std::vector<uint8_t>& bytes);
   void ChangeSpeedWhenSent(uint32_t baud);
-  void ChangeSpeed(uint32_t baud);
+  static void ChangeSpeed(void* self, uint32_t& baud);
   void UpdateCts();
+  void RaiseCts();
 
   // Tells the service modes what changed: held parameters, trigger, power.
-  void UpdateServiceModes();
-  // ModeHost
-  uint64_t StartModeTimer(uint64_t delay_ns, std::function<void()> action) override {
-    return After(delay_ns, std::move(action));
+  // They look at nothing else, and a mode that is not entered waits for the
+  // held parameters only: an update that changes nothing they wait for
+  // would change nothing. (The scanning they were last told stands while
+  // neither is entered: only a change of the held parameters enters one.)
+  void UpdateServiceModes() {
+    if (held_.changes() != modes_held_changes_ || scan_test_.active() || calibration_.active()) {
+      PassOnToServiceModes();
+    }
   }
-  void StopModeTimer(uint64_t token) override { CancelTimer(token); }
+  void PassOnToServiceModes();
+  // ModeHost
   void SendOwnPacket(const std::vector<uint8_t>& packet) override { Reply(packet); }
 
-  struct Timer {
-    uint64_t token;
-    EngineWire::TimerId id;
-    std::function<void()> action;
-  };
-  uint64_t After(uint64_t delay_ns, std::function<void()> action);
-  std::vector<Timer>::iterator FindTimer(uint64_t token);
-  void RemoveTimer(std::vector<Timer>::iterator timer);
-  void RunTimer(uint64_t token);
-  void CancelTimer(uint64_t token);
   void CancelTimers();
 
   EngineWire& wire_;
@@ -223,45 +272,41 @@ class ScanEngine : private ModeHost {
   bool trigger_pulled_ = false;
   uint32_t baud_ = kEngineBaud9600;
 
+  EngineTimer scan_timer_{wire_, CallbackTo<&ScanEngine::FinishScan>(this)};
+  EngineTimer cts_timer_{wire_, CallbackTo<&ScanEngine::RaiseCts>(this)};
+  TimedQueue<Outgoing> outgoing_{wire_, SendOutgoing, this};
+  // Speed changes waiting for the line to be quiet.
+  TimedQueue<uint32_t> speed_changes_{wire_, ChangeSpeed, this};
+
   PacketAssembler assembler_;
-  // The packet being handled, without its checksum, and its settings.
-  std::vector<uint8_t> handled_;
+  // download_.quiet(), as download mode last left it.
+  bool download_quiet_ = true;
+  // The settings of the packet being handled.
   std::vector<HeldParameters::Setting> settings_;
-  // Decode packets waiting for the replies before them to leave, oldest first.
-  sim::RingQueue<std::vector<uint8_t>> decode_packets_;
-  // Replies waiting for their time, oldest first, and the one being framed.
-  struct PendingReply {
-    std::vector<uint8_t> whole;  // checksum included
-    uint32_t baud_after = 0;     // the speed to take once it has left
-  };
-  sim::RingQueue<PendingReply> pending_replies_;
-  PendingReply reply_frame_;
   DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
   HeldParameters held_;
+  // What the service modes were last told.
+  bool modes_scanning_ = false;
+  uint32_t modes_held_changes_ = 0;
   DecodeMode decode_{scenario_.record_limit};
-  uint64_t scan_timer_ = 0;
   // A speed change that waits for the reply of the packet being handled.
   uint32_t speed_after_reply_ = 0;
   uint64_t next_reply_ns_ = 0;
   uint64_t transmit_free_ns_ = 0;
-  uint64_t cts_timer_ = 0;
 
   // Counted since the faults were set.
   uint32_t replies_since_faults_ = 0;
   uint32_t parameter_sends_since_faults_ = 0;
   uint32_t packets_since_faults_ = 0;
 
-  sim::RecentRecords<ReceivedPacket> received_{scenario_.record_limit};
+  FixedRecords<RecordedPacket, ReceivedPacket> received_{scenario_.record_limit};
   sim::RecentRecords<SentReply> replies_{scenario_.record_limit};
   EngineCounts counts_;
   std::array<uint32_t, 256> good_by_opcode_{};
 
-  uint64_t next_token_ = 1;
-  std::vector<Timer> timers_;  // pending, in no order
-
   // After the scenario they read from.
-  ScanTestMode scan_test_{*this, scenario_.scan_test};
-  CalibrationMode calibration_{*this, scenario_.calibration};
+  ScanTestMode scan_test_{*this, wire_, scenario_.scan_test};
+  CalibrationMode calibration_{*this, wire_, scenario_.calibration};
 };
 
 }  // namespace vyn::engine

@@ -14,8 +14,8 @@ constexpr size_t kTrailingBytes = 1;
 
 }  // namespace
 
-ScanTestMode::ScanTestMode(ModeHost& host, const ScanTestScenario& scenario)
-    : host_(host), scenario_(scenario), ticker_(host) {}
+ScanTestMode::ScanTestMode(ModeHost& host, EngineWire& wire, const ScanTestScenario& scenario)
+    : host_(host), scenario_(scenario), ticker_(wire, Tick, this) {}
 
 bool ScanTestMode::Entered(const HeldParameters& held) {
   return held.Parameter(kScanTestFormatParameter) == kScanTestModeValue &&
@@ -37,9 +37,10 @@ void ScanTestMode::Update(const HeldParameters& held, bool scanning) {
   const bool entered = Entered(held);
   if (entered && !active_) next_read_ = 0;
   active_ = entered;
-  ticker_.Run(active_ && scanning && HasNextRead(), scenario_.interval_ns,
-              [this] { return SendNextRead(); });
+  ticker_.Run(active_ && scanning && HasNextRead(), scenario_.interval_ns);
 }
+
+bool ScanTestMode::Tick(void* self) { return static_cast<ScanTestMode*>(self)->SendNextRead(); }
 
 bool ScanTestMode::HasNextRead() const {
   return scenario_.reads.empty() || scenario_.repeat || next_read_ < scenario_.reads.size();

@@ -22,7 +22,7 @@ inline constexpr uint8_t kOpScanTestRead = 0xF3;
 
 class ScanTestMode {
  public:
-  ScanTestMode(ModeHost& host, const ScanTestScenario& scenario);
+  ScanTestMode(ModeHost& host, EngineWire& wire, const ScanTestScenario& scenario);
 
   // Whether the held parameters put the engine in scan-test mode.
   static bool Entered(const HeldParameters& held);
@@ -33,6 +33,9 @@ class ScanTestMode {
   // power; `scanning` is whether a pulled trigger makes the engine scan.
   void Update(const HeldParameters& held, bool scanning);
 
+  // Stops the ticks until the next update asks for them (power-off).
+  void Stop() { ticker_.Stop(); }
+
   bool active() const { return active_; }
   uint32_t reads_sent() const { return reads_sent_; }
 
@@ -40,6 +43,7 @@ class ScanTestMode {
   bool HasNextRead() const;
   // Sends the next read; whether another one follows.
   bool SendNextRead();
+  static bool Tick(void* self);
 
   ModeHost& host_;
   const ScanTestScenario& scenario_;

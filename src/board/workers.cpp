@@ -45,9 +45,13 @@ bool StartWorker(platform::ThreadFunction body) {
   return true;
 }
 
-void Wake(platform::Handle& event_field) {
+// A wake-up that failed is tried again this long after.
+constexpr uint32_t kWakeRetryMs = 1;
+
+// False when the worker has an event and it could not be set.
+bool Wake(platform::Handle& event_field) {
   const os::Handle event = std::atomic_ref(event_field).load();
-  if (event != os::kNullHandle) os::SetEvent(event);
+  return event == os::kNullHandle || os::SetEvent(event);
 }
 
 }  // namespace
@@ -72,10 +76,16 @@ void StopWorkers() {
   // The request is seen either by a worker about to wait, or after the wake-up
   // below: a worker stores its event before it looks at the request.
   g_stop_requested.store(true);
-  if (g_workers_running.load() != 0) {
-    Wake(g_state.FocusEvent);
-    Wake(g_state.BuzzerEvent);
-    WaitUntilZero(g_workers_running);
+  // A worker whose wake-up failed would wait for ever, and so would this
+  // call: the wake-up is tried again until both have been woken.
+  while (g_workers_running.load() != 0) {
+    const bool focus_woken = Wake(g_state.FocusEvent);
+    const bool buzzer_woken = Wake(g_state.BuzzerEvent);
+    if (focus_woken && buzzer_woken) {
+      WaitUntilZero(g_workers_running);
+      break;
+    }
+    os::Sleep(kWakeRetryMs);
   }
   g_stop_requested.store(false);
 }

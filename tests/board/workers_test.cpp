@@ -103,6 +103,29 @@ TEST_F(WorkersTest, ResetEndsTheWorkersOnlyAfterTheSoundInProgress) {
   EXPECT_TRUE(BuzzerServedByWorker());
 }
 
+// A wake-up that fails at the stop is tried again: the worker it was for
+// would otherwise wait for ever, and the stop with it.
+TEST_F(WorkersTest, AStopWhoseWakeUpFailsWakesTheWorkerAgain) {
+  for (const int nth : {1, 2}) {  // the focus worker's event, the buzzer's
+    SCOPED_TRACE(nth);
+    RestartTerminal();
+    faults.StopFailing();
+    const int waits = faults.Count(Call::kWaitForEvent);
+    StartWorkers();
+    ASSERT_TRUE(Eventually([&] { return faults.Count(Call::kWaitForEvent) == waits + 2; }))
+        << "both workers wait";
+    const int sets = faults.Count(Call::kSetEvent);
+    const int fired = faults.Fired(Call::kSetEvent);
+    faults.FailNth(Call::kSetEvent, nth);
+    ResetDriverState();
+    EXPECT_EQ(faults.Fired(Call::kSetEvent), fired + 1);
+    EXPECT_GE(faults.Count(Call::kSetEvent), sets + 3) << "the failed wake-up was tried again";
+    EXPECT_FALSE(g_workers_started);
+    EXPECT_EQ(g_state.FocusEvent, platform::kNullHandle);
+    EXPECT_EQ(g_state.BuzzerEvent, platform::kNullHandle);
+  }
+}
+
 // A wait that fails would fail again: the worker ends after one attempt,
 // and its requests take the way they take when it never started.
 TEST_F(WorkersTest, AWorkerWhoseWaitFailsEndsAndItsRequestsFallBack) {

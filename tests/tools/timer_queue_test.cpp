@@ -4,18 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vyn::engine_tool {
 namespace {
 
+// A timer's action kept by the test, handed to the queue as a plain callback.
+struct Action {
+  std::function<void()> body;
+  engine::TimerCallback callback() {
+    return {[](void* self) { static_cast<Action*>(self)->body(); }, this};
+  }
+};
+
 TEST(TimerQueue, RunsDueTimersByTimeThenByScheduling) {
   TimerQueue timers;
   std::string ran;
-  timers.Schedule(300, [&] { ran += "c"; });
-  timers.Schedule(100, [&] { ran += "a"; });
-  const TimerQueue::TimerId cancelled = timers.Schedule(200, [&] { ran += "x"; });
-  timers.Schedule(200, [&] { ran += "b"; });
+  Action a{[&] { ran += "a"; }};
+  Action b{[&] { ran += "b"; }};
+  Action c{[&] { ran += "c"; }};
+  Action x{[&] { ran += "x"; }};
+  timers.Schedule(300, c.callback());
+  timers.Schedule(100, a.callback());
+  const TimerQueue::TimerId cancelled = timers.Schedule(200, x.callback());
+  timers.Schedule(200, b.callback());
   EXPECT_EQ(timers.NextDueNs(), 100u);
 
   timers.Cancel(cancelled);
@@ -32,12 +45,15 @@ TEST(TimerQueue, TimersScheduledWhileRunningWaitForTheNextRound) {
   TimerQueue timers;
   int runs = 0;
   TimerQueue::TimerId later = 0;
-  const TimerQueue::TimerId first = timers.Schedule(10, [&] {
+  Action again{[&] { ++runs; }};
+  Action first_action{[&] {
     ++runs;
-    timers.Schedule(10, [&] { ++runs; });  // already due
-    timers.Cancel(later);                  // cancelled by an earlier timer of the same round
-  });
-  later = timers.Schedule(10, [&] { runs += 100; });
+    timers.Schedule(10, again.callback());  // already due
+    timers.Cancel(later);                   // cancelled by an earlier timer of the same round
+  }};
+  Action later_action{[&] { runs += 100; }};
+  const TimerQueue::TimerId first = timers.Schedule(10, first_action.callback());
+  later = timers.Schedule(10, later_action.callback());
 
   timers.RunDue(10);
   EXPECT_EQ(runs, 1);

@@ -43,8 +43,8 @@ void RealtimeWire::SetBaud(uint32_t baud) {
   line_.SetSpeed(baud);
 }
 
-RealtimeWire::TimerId RealtimeWire::Schedule(uint64_t delay_ns, std::function<void()> action) {
-  return timers_.Schedule(NowNs() + delay_ns, std::move(action));
+RealtimeWire::TimerId RealtimeWire::Schedule(uint64_t delay_ns, engine::TimerCallback callback) {
+  return timers_.Schedule(NowNs() + delay_ns, callback);
 }
 
 // The trigger before the supply: the library's power sequences drive the
@@ -85,7 +85,7 @@ bool RealtimeWire::TakeBytes(engine::ScanEngine& engine) {
     const long n = line_.Read(buffer, sizeof buffer);
     if (n < 0) return false;
     if (n == 0) return true;
-    for (long i = 0; i < n; ++i) engine.OnByte(buffer[i]);
+    for (long i = 0; i < n; ++i) engine.OnByte(buffer[i], NowNs());
   }
 }
 

@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <cstdint>
-#include <functional>
 
 #include "board_lines.h"
 #include "engine_line.h"
@@ -40,7 +39,7 @@ class RealtimeWire final : public engine::EngineWire {
   void Send(const uint8_t* bytes, size_t count) override;
   void SetCts(bool on) override { line_.SetCts(on); }
   void SetBaud(uint32_t baud) override;
-  TimerId Schedule(uint64_t delay_ns, std::function<void()> action) override;
+  TimerId Schedule(uint64_t delay_ns, engine::TimerCallback callback) override;
   void Cancel(TimerId id) override { timers_.Cancel(id); }
 
  private:

@@ -12,9 +12,9 @@ uint64_t MonotonicNs() {
   return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-TimerQueue::TimerId TimerQueue::Schedule(uint64_t due_ns, std::function<void()> action) {
+TimerQueue::TimerId TimerQueue::Schedule(uint64_t due_ns, engine::TimerCallback callback) {
   const TimerId id = next_id_++;
-  timers_.emplace(Key{due_ns, id}, std::move(action));
+  timers_.emplace(Key{due_ns, id}, callback);
   due_of_.emplace(id, due_ns);
   return id;
 }
@@ -36,10 +36,10 @@ void TimerQueue::RunDue(uint64_t now_ns) {
     // An earlier action may have cancelled this one.
     const auto it = timers_.find(key);
     if (it == timers_.end()) continue;
-    std::function<void()> action = std::move(it->second);
+    const engine::TimerCallback callback = it->second;
     timers_.erase(it);
     due_of_.erase(key.second);
-    action();
+    callback.run(callback.context);
   }
 }
 

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+
+#include "sim/engine/engine_wire.h"
 
 namespace vyn::engine_tool {
 
@@ -20,7 +21,7 @@ class TimerQueue {
   using TimerId = uint64_t;
 
   // Ids are never 0.
-  TimerId Schedule(uint64_t due_ns, std::function<void()> action);
+  TimerId Schedule(uint64_t due_ns, engine::TimerCallback callback);
   // A timer that ran, or was never scheduled, is ignored.
   void Cancel(TimerId id);
   // Runs the timers that are due at `now_ns`, earliest first. Timers they
@@ -31,7 +32,7 @@ class TimerQueue {
 
  private:
   using Key = std::pair<uint64_t, TimerId>;  // due, id
-  std::map<Key, std::function<void()>> timers_;
+  std::map<Key, engine::TimerCallback> timers_;
   std::unordered_map<TimerId, uint64_t> due_of_;
   TimerId next_id_ = 1;
 };
