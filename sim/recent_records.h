@@ -110,13 +110,18 @@ class RecentRecords {
   void AddPlain(const T& entry) {
     view_stale_ = true;
     if (limit_ == 0 || kept_ < 2 * limit_) {
-      ring_.push_back(entry);
-      ++kept_;
+      AddGrowing(entry);
       return;
     }
     ring_[head_] = entry;
     head_ = head_ + 1 == kept_ ? 0 : head_ + 1;
     ++dropped_;
+  }
+  // Out of line: only a record still filling up grows, and the growing
+  // would otherwise weigh on every entry added to a full one.
+  [[gnu::noinline]] void AddGrowing(const T& entry) {
+    ring_.push_back(entry);
+    ++kept_;
   }
   size_t RingIndex(size_t offset) const {
     const size_t i = head_ + offset;

@@ -16,13 +16,12 @@ void VirtualClock::SiftUp(size_t index, const Event& moving) {
   events_[index] = moving;
 }
 
-void VirtualClock::SiftDown(size_t index) {
-  const Event moving = events_[index];
-  const size_t size = events_.size();
+void VirtualClock::SiftDown(size_t index, const Event& moving) {
+  // The earlier child of each place later than `moving` moves up a level.
   while (true) {
     size_t child = 2 * index + 1;
-    if (child >= size) break;
-    if (child + 1 < size && Earlier(events_[child + 1], events_[child])) ++child;
+    if (child >= count_) break;
+    if (child + 1 < count_ && Earlier(events_[child + 1], events_[child])) ++child;
     if (!Earlier(events_[child], moving)) break;
     events_[index] = events_[child];
     index = child;
@@ -30,20 +29,22 @@ void VirtualClock::SiftDown(size_t index) {
   events_[index] = moving;
 }
 
+void VirtualClock::Grow() { events_.resize(events_.empty() ? 16 : 2 * events_.size()); }
+
 void VirtualClock::Push(const Event& event) {
-  events_.push_back(event);
-  SiftUp(events_.size() - 1, event);
+  if (count_ == events_.size()) Grow();
+  SiftUp(count_++, event);
 }
 
 void VirtualClock::Remove(size_t index) {
-  const size_t last = events_.size() - 1;
-  if (index != last) events_[index] = events_[last];
-  events_.pop_back();
+  const size_t last = --count_;
   if (index == last) return;
-  if (index > 0 && Earlier(events_[index], events_[(index - 1) / 2])) {
-    SiftUp(index, Event(events_[index]));
+  // The last event fills the place, and moves from there to where it belongs.
+  const Event moving = events_[last];
+  if (index > 0 && Earlier(moving, events_[(index - 1) / 2])) {
+    SiftUp(index, moving);
   } else {
-    SiftDown(index);
+    SiftDown(index, moving);
   }
 }
 
@@ -72,7 +73,7 @@ void VirtualClock::ScheduleReservedSeries(uint64_t at_ns, uint64_t sequence, uin
 }
 
 void VirtualClock::Cancel(uint64_t id) {
-  for (size_t i = 0; i < events_.size(); ++i) {
+  for (size_t i = 0; i < count_; ++i) {
     const Event& event = events_[i];
     if (event.sequence != id) continue;
     if (event.callback.run == RunSlot) {
@@ -95,7 +96,7 @@ void VirtualClock::RunSlot(void* context) {
 }
 
 void VirtualClock::RunNext() {
-  Event& next = events_.front();
+  Event& next = events_[0];
   now_ns_ = next.at_ns;
   const Callback callback = next.callback;
   if (next.more == 0) {
@@ -106,7 +107,7 @@ void VirtualClock::RunNext() {
     next.at_ns += next.interval_ns;
     ++next.sequence;
     --next.more;
-    if (events_.size() > 1) SiftDown(0);
+    if (count_ > 1) SiftDown(0, Event(next));
   }
   callback.run(callback.context);
   if (after_event_.run != nullptr) after_event_.run(after_event_.context);

@@ -89,7 +89,7 @@ class VirtualClock {
     while (Due(now_ns_)) RunNext();
   }
 
-  bool idle() const { return events_.empty(); }
+  bool idle() const { return count_ == 0; }
 
   // Called after every event that runs (nullptr: nobody), for a trace that
   // follows state the events change.
@@ -114,22 +114,24 @@ class VirtualClock {
   static void RunSlot(void* context);
 
   void Push(const Event& event);
+  // Out of line: the heap grows only until it has held its largest load.
+  [[gnu::noinline]] void Grow();
   // Takes the event at `index` of the heap out of it.
   void Remove(size_t index);
-  // Moves the event at `index` (`moving`, a copy of it) towards the root,
-  // or towards the leaves, until the heap is in order again.
+  // Puts `moving` in the heap's free place at `index`, moving it towards
+  // the root, or towards the leaves, until the heap is in order again.
   void SiftUp(size_t index, const Event& moving);
-  void SiftDown(size_t index);
-  bool Due(uint64_t limit_ns) const {
-    return !events_.empty() && events_.front().at_ns <= limit_ns;
-  }
+  void SiftDown(size_t index, const Event& moving);
+  bool Due(uint64_t limit_ns) const { return count_ != 0 && events_[0].at_ns <= limit_ns; }
   // Runs the earliest event.
   void RunNext();
 
   uint64_t now_ns_;
   uint64_t next_sequence_ = 1;
-  // A min-heap on (time, sequence): equal times run in scheduling order.
+  // A min-heap on (time, sequence) in the first count_ places of events_:
+  // equal times run in scheduling order.
   std::vector<Event> events_;
+  size_t count_ = 0;
   // Slots never move, so that an event's callback can point at its own.
   std::deque<Slot> slots_;
   std::vector<Slot*> free_slots_;
