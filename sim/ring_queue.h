@@ -35,8 +35,8 @@ class RingQueue {
   size_t PopFront(T* out, size_t count) {
     const size_t taken = count < size_ ? count : size_;
     const size_t first = std::min(taken, capacity_ - head_);
-    std::copy_n(slots_.begin() + static_cast<std::ptrdiff_t>(head_), first, out);
-    std::copy_n(slots_.begin(), taken - first, out + first);
+    std::copy_n(slots_.data() + head_, first, out);
+    if (taken > first) std::copy_n(slots_.data(), taken - first, out + first);
     DropFront(taken);
     return taken;
   }
@@ -50,8 +50,8 @@ class RingQueue {
     if (size_ + count > capacity_) Grow(size_ + count);
     const size_t tail = Index(size_);
     const size_t first = std::min(count, capacity_ - tail);
-    std::copy_n(values, first, slots_.begin() + static_cast<std::ptrdiff_t>(tail));
-    std::copy_n(values + first, count - first, slots_.begin());
+    std::copy_n(values, first, slots_.data() + tail);
+    if (count > first) std::copy_n(values + first, count - first, slots_.data());
     size_ += count;
   }
   // Moves the `count` oldest of `source` (count <= source.size()) to the back.
@@ -64,7 +64,8 @@ class RingQueue {
 
  private:
   size_t Index(size_t offset) const { return (head_ + offset) & (capacity_ - 1); }
-  void Grow(size_t needed) {
+  // Out of line: it runs only until the queue has held its largest load.
+  [[gnu::noinline]] void Grow(size_t needed) {
     size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
     while (capacity < needed) capacity *= 2;
     std::vector<T> bigger(capacity);

@@ -49,21 +49,26 @@ uint64_t WireRecord::Add(Direction direction, uint32_t baud, uint64_t start_ns, 
   if (count == 0) return first;
   runs_.push_back({start_ns, byte_ns, first, baud, static_cast<uint32_t>(count), direction});
   added_ += count;
-  // Of a run longer than the record keeps, only its newest bytes are kept.
-  const size_t skipped = most_kept_ != 0 && count > most_kept_ ? count - most_kept_ : 0;
   if (most_kept_ == 0) {
-    kept_ += count;
-    values_.resize(kept_);
-    delivered_.resize(kept_);
+    KeepAll(count);
   } else {
     kept_ = std::min(kept_ + count, most_kept_);
+    LetGoOfRunsBefore(first_kept());
   }
-  ForEachStretch(first + skipped, count - skipped, [&](size_t slot, size_t offset, size_t length) {
+  // Of a run longer than the record keeps, only its newest bytes are kept.
+  const size_t stored = std::min(count, kept_);
+  const size_t skipped = count - stored;
+  ForEachStretch(first + skipped, stored, [&](size_t slot, size_t offset, size_t length) {
     std::memcpy(&values_[slot], values + skipped + offset, length);
     std::memset(&delivered_[slot], 0, length);
   });
-  LetGoOfRunsBefore(first_kept());
   return first;
+}
+
+void WireRecord::KeepAll(size_t count) {
+  kept_ += count;
+  values_.resize(kept_);
+  delivered_.resize(kept_);
 }
 
 void WireRecord::MarkDelivered(uint64_t first, size_t count) {

@@ -73,6 +73,8 @@ class WireRecord {
   template <typename Part>
   void ForEachStretch(uint64_t first, size_t count, const Part& part) const;
   void LetGoOfRunsBefore(uint64_t number);
+  // Out of line: a record that keeps all grows with each run.
+  [[gnu::noinline]] void KeepAll(size_t count);
   void AppendToView(uint64_t from) const;
 
   size_t most_kept_ = 0;  // bytes; 0: all
