@@ -38,7 +38,7 @@ void SerialLine::Close() {
 }
 
 void SerialLine::SetRecordLimit(size_t limit) {
-  wire_.set_limit(limit);
+  wire_.set_limit(limit, OldestInFlight());
   changes_.set_limit(limit);
 }
 
@@ -73,15 +73,24 @@ void SerialLine::Lane::Run::DropFront(uint32_t bytes) {
   count -= bytes;
 }
 
+uint64_t SerialLine::OldestInFlight() const {
+  uint64_t oldest = WireRecord::kNothingHeld;
+  for (const Lane* lane : {&to_peer_, &to_host_}) {
+    if (!lane->runs.empty()) oldest = std::min(oldest, lane->runs.front().first_record);
+  }
+  return oldest;
+}
+
 uint64_t SerialLine::Transmit(Lane& lane, const uint8_t* bytes, size_t count, uint32_t baud,
                               uint64_t byte_ns, uint64_t free_ns) {
   const uint64_t start = std::max(clock_.now_ns(), free_ns);
-  const uint64_t record = wire_.Add(lane.direction, baud, start, byte_ns, bytes, count);
+  const uint64_t record = wire_.Add(lane.direction, baud, start, byte_ns, bytes, count,
+                                    std::min(OldestInFlight(), wire_.added()));
   // Each byte takes its place among the clock's events as it is handed over.
   const uint64_t sequence = clock_.Reserve(count);
   lane.runs.push_back(
       {start + byte_ns, byte_ns, record, sequence, baud, static_cast<uint32_t>(count)});
-  lane.values.PushBack(bytes, count);
+  lane.in_flight += count;
   if (probe_ != nullptr) {
     for (size_t i = 0; i < count; ++i) {
       probe_->OnWireByte(lane.direction, bytes[i], baud, start + i * byte_ns);
@@ -113,10 +122,10 @@ void SerialLine::ArriveAtPeer(void* context) {
   auto* line = static_cast<SerialLine*>(context);
   Lane& lane = line->to_peer_;
   Lane::Run& run = lane.runs.front();
-  const uint8_t value = lane.values.front();
   const uint32_t baud = run.baud;
   const uint64_t record = run.first_record;
-  lane.values.pop_front();
+  const uint8_t value = line->wire_.value(record);
+  --lane.in_flight;
   run.DropFront(1);
   if (run.count == 0) {
     lane.runs.pop_front();
@@ -184,9 +193,12 @@ void SerialLine::DeliverToPort(const Lane::Run& run, uint32_t arrived) {
     taken = static_cast<uint32_t>(std::min<size_t>(arrived, room));
     dropped_on_overflow_ += arrived - taken;
   }
-  receive_.PushBackFrom(to_host_.values, taken);
-  to_host_.values.DropFront(arrived - taken);
+  to_host_.in_flight -= arrived;
   if (taken == 0) return;
+  wire_.ForEachValueStretch(run.first_record, taken,
+                            [this](const uint8_t* values, size_t length) {
+                              receive_.PushBack(values, length);
+                            });
   wire_.MarkDelivered(run.first_record, taken);
   last_arrival_ns_ = run.end_ns(taken - 1);
 }
@@ -238,7 +250,7 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
       static_cast<uint64_t>(t.write_total_multiplier_ms) * count + t.write_total_constant_ms;
   const uint64_t deadline = total_ms == 0 ? kForever : clock_.now_ns() + total_ms * kNsPerMs;
   const uint64_t byte_ns = ByteTimeNs(settings_.baud_rate);
-  auto room = [this] { return kTransmitBufferBytes - to_peer_.values.size(); };
+  auto room = [this] { return kTransmitBufferBytes - to_peer_.in_flight; };
   uint32_t written = 0;
   while (written < count) {
     if (room() == 0 && !clock_.AdvanceUntil(deadline, [&] { return room() != 0; })) break;

@@ -21,8 +21,9 @@
 //
 // What crosses the line is recorded with its time, for tests (the recent
 // part, or all of it when the record limit is 0), and told as it happens to
-// a probe, for traces. The bytes of one write wait in flight as one run, so
-// a packet costs a copy of its bytes and no allocation. Bytes to the peer
+// a probe, for traces. The bytes of one write wait in flight as one run, their
+// values in the record, so a packet costs a copy of its bytes and no
+// allocation. Bytes to the peer
 // arrive one event each, as the peer acts on every byte; bytes to the port
 // arrive in runs: they are moved to the receive buffer, each as at its own
 // arrival time, whenever the port is used, and at the end of each run.
@@ -144,7 +145,7 @@ class SerialLine {
 
  private:
   // Bytes on their way in one direction: runs sent back to back, oldest
-  // first, and their values in the same order.
+  // first. Their values wait in the wire record, which holds them.
   struct Lane {
     struct Run {
       uint64_t first_end_ns;  // when its first byte's stop bit ends
@@ -162,9 +163,12 @@ class SerialLine {
       void DropFront(uint32_t bytes);
     };
     RingQueue<Run> runs;
-    RingQueue<uint8_t> values;
+    size_t in_flight;  // bytes in its runs
     Direction direction;
   };
+
+  // The number of the oldest byte still on its way, if any.
+  uint64_t OldestInFlight() const;
 
   // Hands `count` bytes to the line behind what leaves it at `free_ns`;
   // returns when the last will have left.
@@ -206,8 +210,8 @@ class SerialLine {
 
   uint64_t port_free_ns_ = 0;
   uint64_t peer_free_ns_ = 0;
-  Lane to_peer_{{}, {}, Direction::kHostToPeer};
-  Lane to_host_{{}, {}, Direction::kPeerToHost};
+  Lane to_peer_{{}, 0, Direction::kHostToPeer};
+  Lane to_host_{{}, 0, Direction::kPeerToHost};
 
   RingQueue<uint8_t> receive_;
   uint64_t last_arrival_ns_ = 0;  // of the last byte put in the receive buffer

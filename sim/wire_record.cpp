@@ -6,57 +6,61 @@
 
 namespace vyn::sim {
 
-template <typename Part>
-void WireRecord::ForEachStretch(uint64_t first, size_t count, const Part& part) const {
-  if (count == 0) return;
-  const size_t slot = Slot(first);
-  const size_t until_wrap = capacity_ == 0 ? count : std::min(count, capacity_ - slot);
-  part(slot, 0, until_wrap);
-  if (count > until_wrap) part(0, until_wrap, count - until_wrap);
-}
-
-void WireRecord::set_limit(size_t limit) {
+void WireRecord::set_limit(size_t limit, uint64_t hold_from) {
   const size_t most_kept = 2 * limit;
   const size_t keep = most_kept == 0 ? kept_ : std::min(kept_, most_kept);
   const uint64_t first = added_ - keep;
-  // The kept bytes in order, then back into rings of the new size.
-  std::vector<uint8_t> values(keep);
-  std::vector<uint8_t> delivered(keep);
-  ForEachStretch(first, keep, [&](size_t slot, size_t offset, size_t length) {
-    std::memcpy(&values[offset], &values_[slot], length);
-    std::memcpy(&delivered[offset], &delivered_[slot], length);
-  });
   most_kept_ = most_kept;
-  capacity_ = most_kept == 0 ? 0 : std::bit_ceil(most_kept);
-  mask_ = most_kept == 0 ? SIZE_MAX : capacity_ - 1;
-  base_ = most_kept == 0 ? first : 0;
   kept_ = keep;
-  values_.assign(most_kept == 0 ? keep : capacity_, 0);
-  delivered_.assign(values_.size(), 0);
-  ForEachStretch(first, keep, [&](size_t slot, size_t offset, size_t length) {
-    std::memcpy(&values_[slot], &values[offset], length);
-    std::memcpy(&delivered_[slot], &delivered[offset], length);
-  });
+  const uint64_t from = std::max<uint64_t>(added_ - stored_, std::min(first, hold_from));
+  Relayout(from, static_cast<size_t>(added_ - from));
   LetGoOfRunsBefore(first);
   view_.clear();
   view_first_ = first;
   stale_from_ = UINT64_MAX;
 }
 
+void WireRecord::Relayout(uint64_t from, size_t needed) {
+  // The stored bytes in order, then back into rings of the new size.
+  const auto count = static_cast<size_t>(added_ - from);
+  std::vector<uint8_t> values(count);
+  std::vector<uint8_t> delivered(count);
+  ForEachStretch(from, count, [&](size_t slot, size_t offset, size_t length) {
+    std::memcpy(&values[offset], &values_[slot], length);
+    std::memcpy(&delivered[offset], &delivered_[slot], length);
+  });
+  capacity_ = most_kept_ == 0 ? 0 : std::bit_ceil(std::max(most_kept_, needed));
+  mask_ = most_kept_ == 0 ? SIZE_MAX : capacity_ - 1;
+  base_ = most_kept_ == 0 ? from : 0;
+  stored_ = count;
+  values_.assign(most_kept_ == 0 ? count : capacity_, 0);
+  delivered_.assign(values_.size(), 0);
+  ForEachStretch(from, count, [&](size_t slot, size_t offset, size_t length) {
+    std::memcpy(&values_[slot], &values[offset], length);
+    std::memcpy(&delivered_[slot], &delivered[offset], length);
+  });
+}
+
 uint64_t WireRecord::Add(Direction direction, uint32_t baud, uint64_t start_ns, uint64_t byte_ns,
-                         const uint8_t* values, size_t count) {
+                         const uint8_t* values, size_t count, uint64_t hold_from) {
   const uint64_t first = added_;
   if (count == 0) return first;
+  // More on its way than the rings hold: they grow, keeping what is held.
+  if (most_kept_ != 0 && hold_from <= first && first + count - hold_from > capacity_) {
+    Relayout(std::max<uint64_t>(added_ - stored_, std::min(first_kept(), hold_from)),
+             static_cast<size_t>(first + count - hold_from));
+  }
   runs_.push_back({start_ns, byte_ns, first, baud, static_cast<uint32_t>(count), direction});
   added_ += count;
   if (most_kept_ == 0) {
     KeepAll(count);
   } else {
     kept_ = std::min(kept_ + count, most_kept_);
+    stored_ = std::min(stored_ + count, capacity_);
     LetGoOfRunsBefore(first_kept());
   }
-  // Of a run longer than the record keeps, only its newest bytes are kept.
-  const size_t stored = std::min(count, kept_);
+  // Of a run longer than the rings, only its newest bytes are stored.
+  const size_t stored = std::min(count, stored_);
   const size_t skipped = count - stored;
   ForEachStretch(first + skipped, stored, [&](size_t slot, size_t offset, size_t length) {
     std::memcpy(&values_[slot], values + skipped + offset, length);
@@ -67,8 +71,9 @@ uint64_t WireRecord::Add(Direction direction, uint32_t baud, uint64_t start_ns, 
 
 void WireRecord::KeepAll(size_t count) {
   kept_ += count;
-  values_.resize(kept_);
-  delivered_.resize(kept_);
+  values_.resize(static_cast<size_t>(added_ - base_));
+  delivered_.resize(values_.size());
+  stored_ = values_.size();
 }
 
 void WireRecord::MarkDelivered(uint64_t first, size_t count) {

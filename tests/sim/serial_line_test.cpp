@@ -150,7 +150,8 @@ TEST(SerialLineTest, AFullReceiveBufferOrAClosedPortLosesExactlyTheBytesThatDoNo
 }
 
 // The same traffic on a line that keeps everything and on one that keeps its
-// recent bytes: at every step the bounded record is the other's tail.
+// recent bytes: at every step the bounded record is the other's tail, and
+// both ends get the same bytes, also of runs longer than the record.
 TEST(SerialLineTest, ABoundedRecordKeepsExactlyTheNewestBytesOfTheWholeRecord) {
   constexpr size_t kLimit = 5;  // keeps 10 bytes
   Rig all(0);
@@ -185,7 +186,7 @@ TEST(SerialLineTest, ABoundedRecordKeepsExactlyTheNewestBytesOfTheWholeRecord) {
   };
   const Step steps[] = {{3, 0, 115200, 0},  {0, 4, 115200, 2}, {1, 7, 115200, 9},
                         {12, 0, 115200, 0}, {0, 3, 9600, 0},   {2, 25, 115200, 25},
-                        {0, 1, 115200, 1},  {6, 6, 115200, 3}};
+                        {0, 1, 115200, 1},  {6, 6, 115200, 3}, {40, 30, 115200, 30}};
   uint8_t next = 0;
   for (const Step& step : steps) {
     for (Rig* rig : {&all, &recent}) {
@@ -195,11 +196,10 @@ TEST(SerialLineTest, ABoundedRecordKeepsExactlyTheNewestBytesOfTheWholeRecord) {
       rig->clock.AdvanceBy(kNsPerMs / 2);  // some bytes arrive, some do not yet
     }
     expect_tail("after handing over " + std::to_string(next));
-    for (Rig* rig : {&all, &recent}) {
-      rig->Read(step.read);
-      rig->clock.AdvanceBy(5 * kNsPerMs);
-    }
+    EXPECT_EQ(all.Read(step.read), recent.Read(step.read)) << next;
+    for (Rig* rig : {&all, &recent}) rig->clock.AdvanceBy(5 * kNsPerMs);
     expect_tail("after reading " + std::to_string(next));
+    EXPECT_EQ(all.peer.received, recent.peer.received) << next;
     next = static_cast<uint8_t>(next + 16);
   }
 }
