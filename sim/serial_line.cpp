@@ -122,16 +122,18 @@ void SerialLine::ArriveAtPeer(void* context) {
   auto* line = static_cast<SerialLine*>(context);
   Lane& lane = line->to_peer_;
   Lane::Run& run = lane.runs.front();
-  const uint32_t baud = run.baud;
+  // Heard by a peer listening at its speed, or lost.
+  const bool heard = line->peer_ != nullptr && line->peer_baud_ == run.baud;
   const uint64_t record = run.first_record;
-  const uint8_t value = line->wire_.value(record);
   --lane.in_flight;
   run.DropFront(1);
   if (run.count == 0) {
     lane.runs.pop_front();
     if (!lane.runs.empty()) line->ScheduleRunToPeer();
   }
-  line->DeliverToPeer(value, baud, record);
+  if (!heard) return;
+  line->wire_.MarkDelivered(record);
+  line->peer_->OnByte(line->wire_.value(record));
 }
 
 void SerialLine::DeliverArrived() {
@@ -177,12 +179,6 @@ uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_inter
     coming += rest;
   }
   return coming > 0 ? previous : deadline;
-}
-
-void SerialLine::DeliverToPeer(uint8_t value, uint32_t baud, uint64_t record) {
-  if (peer_ == nullptr || peer_baud_ != baud) return;
-  wire_.MarkDelivered(record);
-  peer_->OnByte(value);
 }
 
 void SerialLine::DeliverToPort(const Lane::Run& run, uint32_t arrived) {

@@ -191,7 +191,6 @@ class SerialLine {
   // interval, or at the last byte on its way.
   uint64_t NextLook(uint32_t wanted, uint64_t deadline, bool has_interval, uint64_t interval_ns,
                     bool after_first_byte) const;
-  void DeliverToPeer(uint8_t value, uint32_t baud, uint64_t record);
   // The first `arrived` bytes of the run now in front of the port's lane.
   void DeliverToPort(const Lane::Run& run, uint32_t arrived);
   void ChangeModemLine(ModemLine line, bool on);

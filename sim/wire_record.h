@@ -65,7 +65,7 @@ class WireRecord {
   void MarkDelivered(uint64_t first, size_t count);
   // The same for one byte.
   void MarkDelivered(uint64_t number) {
-    if (number < first_kept() || number >= added_) return;
+    if (added_ - number - 1 >= kept_) return;  // not kept, or not added yet
     delivered_[Slot(number)] = 1;
     if (number < stale_from_) stale_from_ = number;
   }
