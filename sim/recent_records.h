@@ -20,11 +20,13 @@ inline constexpr size_t kRecentRecords = 1024;
 template <typename T>
 class RecentRecords {
  public:
-  explicit RecentRecords(size_t limit = kRecentRecords) : limit_(limit) {}
+  explicit RecentRecords(size_t limit = kRecentRecords)
+      : limit_(limit), most_kept_(MostKept(limit)) {}
 
   // Meant to be set before the first entry; entries already there are kept
   // as far as the new limit allows.
   void set_limit(size_t limit) {
+    most_kept_ = MostKept(limit);
     if constexpr (kPlain) {
       Linearize();
       limit_ = limit;
@@ -109,7 +111,7 @@ class RecentRecords {
   // the oldest at head_, so that adding one never moves the others.
   void AddPlain(const T& entry) {
     view_stale_ = true;
-    if (limit_ == 0 || kept_ < 2 * limit_) {
+    if (kept_ < most_kept_) {
       AddGrowing(entry);
       return;
     }
@@ -143,7 +145,11 @@ class RecentRecords {
     dropped_ += limit_;
   }
 
+  // How many plain entries the ring holds at most.
+  static size_t MostKept(size_t limit) { return limit == 0 ? SIZE_MAX : 2 * limit; }
+
   size_t limit_;
+  size_t most_kept_;
   uint64_t dropped_ = 0;
   // Entries with buffers, oldest first, and those let go for reuse.
   std::vector<T> spare_;
