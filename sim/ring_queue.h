@@ -54,13 +54,6 @@ class RingQueue {
     if (count > first) std::copy_n(values + first, count - first, slots_.data());
     size_ += count;
   }
-  // Moves the `count` oldest of `source` (count <= source.size()) to the back.
-  void PushBackFrom(RingQueue& source, size_t count) {
-    const size_t first = std::min(count, source.capacity_ - source.head_);
-    PushBack(source.slots_.data() + source.head_, first);
-    if (count > first) PushBack(source.slots_.data(), count - first);
-    source.DropFront(count);
-  }
 
  private:
   size_t Index(size_t offset) const { return (head_ + offset) & (capacity_ - 1); }

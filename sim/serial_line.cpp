@@ -191,10 +191,9 @@ void SerialLine::DeliverToPort(const Lane::Run& run, uint32_t arrived) {
   }
   to_host_.in_flight -= arrived;
   if (taken == 0) return;
-  wire_.ForEachValueStretch(run.first_record, taken,
-                            [this](const uint8_t* values, size_t length) {
-                              receive_.PushBack(values, length);
-                            });
+  wire_.ForEachValueStretch(run.first_record, taken, [this](const uint8_t* values, size_t length) {
+    receive_.PushBack(values, length);
+  });
   wire_.MarkDelivered(run.first_record, taken);
   last_arrival_ns_ = run.end_ns(taken - 1);
 }

@@ -21,12 +21,12 @@
 //
 // What crosses the line is recorded with its time, for tests (the recent
 // part, or all of it when the record limit is 0), and told as it happens to
-// a probe, for traces. The bytes of one write wait in flight as one run, their
-// values in the record, so a packet costs a copy of its bytes and no
-// allocation. Bytes to the peer
-// arrive one event each, as the peer acts on every byte; bytes to the port
-// arrive in runs: they are moved to the receive buffer, each as at its own
-// arrival time, whenever the port is used, and at the end of each run.
+// a probe, for traces. The bytes of one write wait in flight as one run,
+// their values in the record, so a packet costs one copy of its bytes and no
+// allocation. Bytes to the peer arrive one event each, as the peer acts on
+// every byte; bytes to the port arrive in runs: they are moved to the receive
+// buffer, each as at its own arrival time, whenever the port is used, and at
+// the end of each run.
 // Not thread-safe on its own: the terminal holds its lock around every use.
 #pragma once
 

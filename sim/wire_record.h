@@ -57,9 +57,8 @@ class WireRecord {
   // the values of bytes `first` .. `first + count`, kept or held.
   template <typename Take>
   void ForEachValueStretch(uint64_t first, size_t count, const Take& take) const {
-    ForEachStretch(first, count, [&](size_t slot, size_t, size_t length) {
-      take(&values_[slot], length);
-    });
+    ForEachStretch(first, count,
+                   [&](size_t slot, size_t, size_t length) { take(&values_[slot], length); });
   }
   // Marks `count` bytes from number `first` as received, as far as kept.
   void MarkDelivered(uint64_t first, size_t count);
@@ -115,7 +114,7 @@ class WireRecord {
   uint64_t base_ = 0;
   uint64_t added_ = 0;
   size_t kept_ = 0;
-  size_t stored_ = 0;  // the newest bytes whose values are in the rings, kept_ or more
+  size_t stored_ = 0;    // the newest bytes whose values are in the rings, kept_ or more
   RingQueue<Run> runs_;  // those with a kept byte, oldest first
   std::vector<uint8_t> values_;
   std::vector<uint8_t> delivered_;
