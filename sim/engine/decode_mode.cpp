@@ -285,8 +285,10 @@ void ScanEngine::EndScan() { scan_timer_.Stop(); }
 
 void ScanEngine::FinishScan() {
   const uint64_t now = wire_.NowNs();
+  const bool withheld = decode_.WithholdsCts();
   const std::span<const uint8_t> packet = decode_.Read(scenario_, held_, now);
-  UpdateCts();
+  // CTS follows the read only where the read changes whether it is withheld.
+  if (decode_.WithholdsCts() != withheld) UpdateCts();
   if (packet.empty()) return;
   // Behind any reply still waiting to leave.
   QueueOutgoing(now, std::max(now, next_reply_ns_), false, 0)
@@ -294,8 +296,9 @@ void ScanEngine::FinishScan() {
 }
 
 void ScanEngine::OnHostAck(Packet) {
+  const bool withheld = decode_.WithholdsCts();
   decode_.TakeHostAck(wire_.NowNs());
-  UpdateCts();
+  if (decode_.WithholdsCts() != withheld) UpdateCts();
 }
 
 }  // namespace vyn::engine

@@ -107,6 +107,7 @@ void ScanEngine::OnTrigger(bool pulled) {
 }
 
 void ScanEngine::OnRts(bool on) {
+  if (on == rts_) return;
   rts_ = on;
   UpdateCts();
 }

@@ -244,6 +244,9 @@ class ScanEngine : private ModeHost {
   void Put(const std::vector<uint8_t>& bytes);
   void ChangeSpeedWhenSent(uint32_t baud);
   static void ChangeSpeed(void* self, uint32_t& baud);
+  // Brings CTS, or its timer, in line with power, RTS, the faults and the
+  // read: a call when none of those changed changes nothing, so callers that
+  // changed none of them skip it.
   void UpdateCts();
   void RaiseCts();
 
