@@ -173,15 +173,12 @@ void DecodeMode::SetFaults(const EngineFaults& faults) {
       [&faults](const ReadFault& rule) { return faults.*rule.occurrence != Occurrence::Never(); });
 }
 
-DecodeFault DecodeMode::FaultFor(const EngineScenario& scenario, const Barcode* barcode) {
-  if (scenario.faults.silent) return DecodeFault::kSilent;
-  if (read_faults_set_) {
-    const uint32_t read = ++reads_since_faults_;
-    for (const ReadFault& rule : kReadFaults) {
-      if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
-    }
+DecodeFault DecodeMode::EngineWideFault(const EngineScenario& scenario) {
+  const uint32_t read = ++reads_since_faults_;
+  for (const ReadFault& rule : kReadFaults) {
+    if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
   }
-  return barcode != nullptr ? barcode->fault : DecodeFault::kNone;
+  return DecodeFault::kNone;
 }
 
 void RecordedRead::ShowAs(DecodeRead* shown) const {
@@ -219,7 +216,7 @@ std::span<const uint8_t> DecodeMode::Read(const EngineScenario& scenario,
     read.outcome = ReadOutcome::kSilent;
   } else if (barcode == nullptr) {
     read.outcome = ReadOutcome::kNoBarcode;
-  } else if (!MakePacket(scenario, held, *barcode)) {
+  } else if (!PacketFor(scenario, held, *barcode)) {
     read.outcome = ReadOutcome::kDisabled;
   } else {
     sent = packet_;
@@ -237,13 +234,9 @@ std::span<const uint8_t> DecodeMode::Read(const EngineScenario& scenario,
   return {read.sent.data(), read.sent_size};
 }
 
-// Into packet_: the barcode's packet as the held parameters let it be read;
-// false when they do not let it be read at all.
+// The barcode's packet made afresh: PacketFor found no packet to reuse.
 bool DecodeMode::MakePacket(const EngineScenario& scenario, const HeldParameters& held,
                             const Barcode& barcode) {
-  if (&barcode == packet_barcode_ && held.changes() == packet_held_changes_) {
-    return packet_readable_;
-  }
   packet_barcode_ = &barcode;
   packet_held_changes_ = held.changes();
   uint8_t code_type = barcode.code_type;

@@ -110,8 +110,28 @@ class DecodeMode {
   uint32_t unexpected_host_acks() const { return unexpected_host_acks_; }
 
  private:
-  DecodeFault FaultFor(const EngineScenario& scenario, const Barcode* barcode);
+  // Inline, as is PacketFor: every read asks, and mostly finds no fault and
+  // the packet it made before.
+  DecodeFault FaultFor(const EngineScenario& scenario, const Barcode* barcode) {
+    if (scenario.faults.silent) return DecodeFault::kSilent;
+    if (read_faults_set_) {
+      if (const DecodeFault fault = EngineWideFault(scenario); fault != DecodeFault::kNone) {
+        return fault;
+      }
+    }
+    return barcode != nullptr ? barcode->fault : DecodeFault::kNone;
+  }
+  DecodeFault EngineWideFault(const EngineScenario& scenario);
   const Barcode* NextBarcode(const EngineScenario& scenario, int32_t* index);
+  // Into packet_: the barcode's packet as the held parameters let it be
+  // read; false when they do not let it be read at all.
+  bool PacketFor(const EngineScenario& scenario, const HeldParameters& held,
+                 const Barcode& barcode) {
+    if (&barcode == packet_barcode_ && held.changes() == packet_held_changes_) {
+      return packet_readable_;
+    }
+    return MakePacket(scenario, held, barcode);
+  }
   bool MakePacket(const EngineScenario& scenario, const HeldParameters& held,
                   const Barcode& barcode);
 

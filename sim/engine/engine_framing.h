@@ -20,11 +20,22 @@ inline constexpr size_t kFrameChecksumBytes = 2;
 inline constexpr uint8_t kLargestLength = 255;
 inline constexpr size_t kLongestFrame = kLargestLength + kFrameChecksumBytes;
 
-uint16_t FrameChecksum(const uint8_t* bytes, size_t count);
+// Inline, as is the check below: every packet received is checked.
+inline uint16_t FrameChecksum(const uint8_t* bytes, size_t count) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < count; ++i) sum += bytes[i];
+  return static_cast<uint16_t>(0x10000u - (sum & 0xFFFFu));
+}
 // The packet (length byte first, no checksum) with its checksum appended.
 std::vector<uint8_t> Frame(const std::vector<uint8_t>& packet);
 // Whether a whole received packet ends in the checksum of the rest.
-bool ChecksumMatches(std::span<const uint8_t> whole);
+inline bool ChecksumMatches(std::span<const uint8_t> whole) {
+  if (whole.size() < kFrameChecksumBytes) return false;
+  const size_t body = whole.size() - kFrameChecksumBytes;
+  const uint16_t checksum = FrameChecksum(whole.data(), body);
+  return whole[body] == static_cast<uint8_t>(checksum >> 8) &&
+         whole[body + 1] == static_cast<uint8_t>(checksum);
+}
 
 // Collects bytes into whole packets. A byte that cannot start a packet
 // (length below 4) is dropped; a pause longer than the gap between two bytes

@@ -47,10 +47,11 @@ bool IsSpecial(std::span<const uint8_t> packet) {
 
 }  // namespace
 
+// The acknowledgement first: one comes with every read.
 const ScanEngine::OpcodeHandler ScanEngine::kOpcodeHandlers[] = {
+    {kOpAck, &ScanEngine::OnHostAck},
     {kOpParameterSend, &ScanEngine::OnParameterSend},
     {kOpRevisionRequest, &ScanEngine::OnRevisionRequest},
-    {kOpAck, &ScanEngine::OnHostAck},
 };
 
 // Special sub-commands with a behaviour of their own; every other one is
