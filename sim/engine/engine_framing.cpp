@@ -13,7 +13,7 @@ std::vector<uint8_t> Frame(const std::vector<uint8_t>& packet) {
 void PacketAssembler::Reset() {
   if (partial()) ++abandoned_;
   size_ = 0;
-  length_ = 0;
+  missing_ = 0;
 }
 
 }  // namespace vyn::engine

@@ -77,7 +77,7 @@ void ScanEngine::OnPower(bool on) {
   if (on == powered_) return;
   powered_ = on;
   if (!on && download_.PowerOff()) AdoptImageRevision();
-  download_quiet_ = download_.quiet();
+  framing_only_ = on && download_.quiet();
   CancelTimers();
   assembler_.Reset();
   speed_after_reply_ = 0;
@@ -116,7 +116,7 @@ void ScanEngine::OnRts(bool on) {
 void ScanEngine::TakeInDownloadMode(uint8_t value, uint64_t now_ns) {
   const DownloadMode::Step step =
       download_.Take(value, now_ns, baud_, !assembler_.partial(), scenario_);
-  download_quiet_ = download_.quiet();
+  framing_only_ = download_.quiet();
   for (uint8_t released : step.released) Assemble(released, now_ns);
   if (step.to_packets) Assemble(value, now_ns);
   PerformDownloadStep(step);

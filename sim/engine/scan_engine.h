@@ -124,10 +124,9 @@ class ScanEngine : private ModeHost {
   // host comes here, and outside download mode goes straight on to the
   // packet framing.
   void OnByte(uint8_t value, uint64_t now_ns) {
-    if (!powered_) return;
-    if (download_quiet_ && (value != kEscapeByte || assembler_.partial())) {
+    if (framing_only_ && (value != kEscapeByte || assembler_.partial())) {
       Assemble(value, now_ns);
-    } else {
+    } else if (powered_) {
       TakeInDownloadMode(value, now_ns);
     }
   }
@@ -282,8 +281,9 @@ class ScanEngine : private ModeHost {
   TimedQueue<uint32_t> speed_changes_{wire_, ChangeSpeed, this};
 
   PacketAssembler assembler_;
-  // download_.quiet(), as download mode last left it.
-  bool download_quiet_ = true;
+  // Powered, and download mode quiet as it last left it (download_.quiet()):
+  // bytes go straight to the packet framing.
+  bool framing_only_ = false;
   // The settings of the packet being handled.
   std::vector<HeldParameters::Setting> settings_;
   DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
