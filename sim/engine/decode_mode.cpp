@@ -267,15 +267,6 @@ void DecodeMode::PowerOff() {
 
 // ---- The engine's side ----
 
-void ScanEngine::StartScan() {
-  scan_timer_.Stop();
-  // In a service mode the pull is the mode's; it reports in its own packets.
-  if (scan_test_.active() || calibration_.active()) return;
-  scan_timer_.Start(scenario_.scan_time_ns);
-}
-
-void ScanEngine::EndScan() { scan_timer_.Stop(); }
-
 void ScanEngine::FinishScan() {
   const uint64_t now = wire_.NowNs();
   const bool withheld = decode_.WithholdsCts();

@@ -328,14 +328,6 @@ void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay
   }
 }
 
-ScanEngine::Outgoing& ScanEngine::QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply,
-                                                uint32_t baud_after) {
-  Outgoing& outgoing = outgoing_.Push(send_at_ns - now_ns);
-  outgoing.reply = reply;
-  outgoing.baud_after = baud_after;
-  return outgoing;
-}
-
 void ScanEngine::SendOutgoing(void* self, Outgoing& outgoing) {
   auto* engine = static_cast<ScanEngine*>(self);
   if (outgoing.reply) {
@@ -353,12 +345,6 @@ void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
   record.baud = baud_;
   record.bytes.assign(whole.begin(), whole.end());
   ++counts_.replies;
-}
-
-void ScanEngine::Put(const std::vector<uint8_t>& bytes) {
-  const uint64_t now = wire_.NowNs();
-  wire_.Send(bytes.data(), bytes.size());
-  transmit_free_ns_ = std::max(now, transmit_free_ns_) + bytes.size() * ByteTimeNs(baud_);
 }
 
 void ScanEngine::ChangeSpeedWhenSent(uint32_t baud) {

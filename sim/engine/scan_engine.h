@@ -31,6 +31,7 @@
 // Single-threaded: the owner calls it from one thread, or under one lock.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -215,9 +216,14 @@ class ScanEngine : private ModeHost {
   void OnSpecialCommand(Packet packet);
   void OnFocusMove(Packet packet);
   void OnRevisionRequest(Packet packet);
-  // Reading (decode_mode.cpp).
-  void StartScan();
-  void EndScan();
+  // Reading (the rest in decode_mode.cpp).
+  void StartScan() {
+    scan_timer_.Stop();
+    // In a service mode the pull is the mode's; it reports in its own packets.
+    if (scan_test_.active() || calibration_.active()) return;
+    scan_timer_.Start(scenario_.scan_time_ns);
+  }
+  void EndScan() { scan_timer_.Stop(); }
   void FinishScan();
   void OnHostAck(Packet packet);
 
@@ -236,11 +242,20 @@ class ScanEngine : private ModeHost {
   };
   // Queues bytes (perhaps none) to leave at `send_at_ns`, no earlier than
   // anything queued before; returns the item for its bytes.
-  Outgoing& QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply, uint32_t baud_after);
+  Outgoing& QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply, uint32_t baud_after) {
+    Outgoing& outgoing = outgoing_.Push(send_at_ns - now_ns);
+    outgoing.reply = reply;
+    outgoing.baud_after = baud_after;
+    return outgoing;
+  }
   static void SendOutgoing(void* self, Outgoing& outgoing);
   void Transmit(const std::vector<uint8_t>& whole);
   // Hands bytes to the wire and notes when they will have left.
-  void Put(const std::vector<uint8_t>& bytes);
+  void Put(const std::vector<uint8_t>& bytes) {
+    const uint64_t now = wire_.NowNs();
+    wire_.Send(bytes.data(), bytes.size());
+    transmit_free_ns_ = std::max(now, transmit_free_ns_) + bytes.size() * ByteTimeNs(baud_);
+  }
   void ChangeSpeedWhenSent(uint32_t baud);
   static void ChangeSpeed(void* self, uint32_t& baud);
   // Brings CTS, or its timer, in line with power, RTS, the faults and the
