@@ -246,20 +246,6 @@ bool DecodeMode::MakePacket(const EngineScenario& scenario, const HeldParameters
   return packet_readable_;
 }
 
-void DecodeMode::TakeHostAck(uint64_t now_ns) {
-  ++host_acks_;
-  if (!awaiting_ack_) {
-    ++unexpected_host_acks_;
-    return;
-  }
-  if (RecordedRead* read = reads_.Find(awaiting_record_)) {
-    read->host_ack = true;
-    read->host_ack_ns = now_ns;
-  }
-  awaiting_ack_ = false;
-  withhold_cts_ = false;
-}
-
 void DecodeMode::PowerOff() {
   awaiting_ack_ = false;
   withhold_cts_ = false;
