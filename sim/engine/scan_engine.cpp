@@ -328,14 +328,13 @@ void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay
   }
 }
 
-void ScanEngine::SendOutgoing(void* self, Outgoing& outgoing) {
-  auto* engine = static_cast<ScanEngine*>(self);
+void ScanEngine::SendOutgoing(Outgoing& outgoing) {
   if (outgoing.reply) {
-    engine->Transmit(outgoing.bytes);
+    Transmit(outgoing.bytes);
   } else if (!outgoing.bytes.empty()) {
-    engine->Put(outgoing.bytes);
+    Put(outgoing.bytes);
   }
-  if (outgoing.baud_after != 0) engine->ChangeSpeedWhenSent(outgoing.baud_after);
+  if (outgoing.baud_after != 0) ChangeSpeedWhenSent(outgoing.baud_after);
 }
 
 void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
@@ -352,11 +351,10 @@ void ScanEngine::ChangeSpeedWhenSent(uint32_t baud) {
   speed_changes_.Push(transmit_free_ns_ > now ? transmit_free_ns_ - now : 0) = baud;
 }
 
-void ScanEngine::ChangeSpeed(void* self, uint32_t& baud) {
-  auto* engine = static_cast<ScanEngine*>(self);
-  if (baud == engine->baud_) return;
-  engine->baud_ = baud;
-  engine->wire_.SetBaud(baud);
+void ScanEngine::ChangeSpeed(uint32_t& baud) {
+  if (baud == baud_) return;
+  baud_ = baud;
+  wire_.SetBaud(baud);
 }
 
 // ---- CTS ----

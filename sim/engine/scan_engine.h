@@ -248,7 +248,7 @@ class ScanEngine : private ModeHost {
     outgoing.baud_after = baud_after;
     return outgoing;
   }
-  static void SendOutgoing(void* self, Outgoing& outgoing);
+  void SendOutgoing(Outgoing& outgoing);
   void Transmit(const std::vector<uint8_t>& whole);
   // Hands bytes to the wire and notes when they will have left.
   void Put(const std::vector<uint8_t>& bytes) {
@@ -257,7 +257,7 @@ class ScanEngine : private ModeHost {
     transmit_free_ns_ = std::max(now, transmit_free_ns_) + bytes.size() * ByteTimeNs(baud_);
   }
   void ChangeSpeedWhenSent(uint32_t baud);
-  static void ChangeSpeed(void* self, uint32_t& baud);
+  void ChangeSpeed(uint32_t& baud);
   // Brings CTS, or its timer, in line with power, RTS, the faults and the
   // read: a call when none of those changed changes nothing, so callers that
   // changed none of them skip it.
@@ -289,11 +289,11 @@ class ScanEngine : private ModeHost {
   bool trigger_pulled_ = false;
   uint32_t baud_ = kEngineBaud9600;
 
-  EngineTimer scan_timer_{wire_, CallbackTo<&ScanEngine::FinishScan>(this)};
-  EngineTimer cts_timer_{wire_, CallbackTo<&ScanEngine::RaiseCts>(this)};
-  TimedQueue<Outgoing> outgoing_{wire_, SendOutgoing, this};
+  EngineTimer<ScanEngine, &ScanEngine::FinishScan> scan_timer_{wire_, this};
+  EngineTimer<ScanEngine, &ScanEngine::RaiseCts> cts_timer_{wire_, this};
+  TimedQueue<ScanEngine, Outgoing, &ScanEngine::SendOutgoing> outgoing_{wire_, this};
   // Speed changes waiting for the line to be quiet.
-  TimedQueue<uint32_t> speed_changes_{wire_, ChangeSpeed, this};
+  TimedQueue<ScanEngine, uint32_t, &ScanEngine::ChangeSpeed> speed_changes_{wire_, this};
 
   PacketAssembler assembler_;
   // Powered, and download mode quiet as it last left it (download_.quiet()):
