@@ -266,9 +266,7 @@ void ScanEngine::FinishScan() {
 }
 
 void ScanEngine::OnHostAck(Packet) {
-  const bool withheld = decode_.WithholdsCts();
-  decode_.TakeHostAck(wire_.NowNs());
-  if (decode_.WithholdsCts() != withheld) UpdateCts();
+  if (decode_.TakeHostAck(wire_.NowNs())) UpdateCts();
 }
 
 }  // namespace vyn::engine

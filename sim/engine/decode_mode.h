@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_framing.h"
@@ -94,19 +95,20 @@ class DecodeMode {
   // The bytes stay valid until the next read.
   std::span<const uint8_t> Read(const EngineScenario& scenario, const HeldParameters& held,
                                 uint64_t now_ns);
-  // An acknowledgement arrived. Inline: one comes with every read.
-  void TakeHostAck(uint64_t now_ns) {
+  // An acknowledgement arrived; returns whether it ends CTS being withheld.
+  // Inline: one comes with every read.
+  bool TakeHostAck(uint64_t now_ns) {
     ++host_acks_;
     if (!awaiting_ack_) {
       ++unexpected_host_acks_;
-      return;
+      return false;
     }
     if (RecordedRead* read = reads_.Find(awaiting_record_)) {
       read->host_ack = true;
       read->host_ack_ns = now_ns;
     }
     awaiting_ack_ = false;
-    withhold_cts_ = false;
+    return std::exchange(withhold_cts_, false);
   }
   // Whether CTS stays down: a read waits for its acknowledgement under the
   // fault that withholds CTS for it.
