@@ -4,6 +4,7 @@
 #include "../tools/vynhw/timeline.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -18,7 +19,9 @@ namespace {
 class TimelineTest : public LifecycleTest {
  protected:
   std::vector<std::string> TracedInit() {
-    const std::string path = ::testing::TempDir() + "timeline_" +
+    // The process in the name: several builds' suites may run at once.
+    const std::string path = ::testing::TempDir() + "timeline_" + std::to_string(::getpid()) +
+                             "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                              ".vcd";
     std::string error;
