@@ -218,10 +218,12 @@ class ScanEngine : private ModeHost {
   void OnRevisionRequest(Packet packet);
   // Reading (the rest in decode_mode.cpp).
   void StartScan() {
-    scan_timer_.Stop();
     // In a service mode the pull is the mode's; it reports in its own packets.
-    if (scan_test_.active() || calibration_.active()) return;
-    scan_timer_.Start(scenario_.scan_time_ns);
+    if (scan_test_.active() || calibration_.active()) {
+      scan_timer_.Stop();
+      return;
+    }
+    scan_timer_.Start(scenario_.scan_time_ns);  // giving up a scan still pending
   }
   void EndScan() { scan_timer_.Stop(); }
   void FinishScan();
