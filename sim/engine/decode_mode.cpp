@@ -173,15 +173,12 @@ void DecodeMode::SetFaults(const EngineFaults& faults) {
       [&faults](const ReadFault& rule) { return faults.*rule.occurrence != Occurrence::Never(); });
 }
 
-DecodeFault DecodeMode::FaultFor(const EngineScenario& scenario, const Barcode* barcode) {
-  if (scenario.faults.silent) return DecodeFault::kSilent;
-  if (read_faults_set_) {
-    const uint32_t read = ++reads_since_faults_;
-    for (const ReadFault& rule : kReadFaults) {
-      if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
-    }
+DecodeFault DecodeMode::EngineWideFault(const EngineScenario& scenario) {
+  const uint32_t read = ++reads_since_faults_;
+  for (const ReadFault& rule : kReadFaults) {
+    if ((scenario.faults.*rule.occurrence).Hits(read)) return rule.fault;
   }
-  return barcode != nullptr ? barcode->fault : DecodeFault::kNone;
+  return DecodeFault::kNone;
 }
 
 void RecordedRead::ShowAs(DecodeRead* shown) const {
@@ -219,7 +216,7 @@ std::span<const uint8_t> DecodeMode::Read(const EngineScenario& scenario,
     read.outcome = ReadOutcome::kSilent;
   } else if (barcode == nullptr) {
     read.outcome = ReadOutcome::kNoBarcode;
-  } else if (!MakePacket(scenario, held, *barcode)) {
+  } else if (!PacketFor(scenario, held, *barcode)) {
     read.outcome = ReadOutcome::kDisabled;
   } else {
     sent = packet_;
@@ -237,13 +234,9 @@ std::span<const uint8_t> DecodeMode::Read(const EngineScenario& scenario,
   return {read.sent.data(), read.sent_size};
 }
 
-// Into packet_: the barcode's packet as the held parameters let it be read;
-// false when they do not let it be read at all.
+// The barcode's packet made afresh: PacketFor found no packet to reuse.
 bool DecodeMode::MakePacket(const EngineScenario& scenario, const HeldParameters& held,
                             const Barcode& barcode) {
-  if (&barcode == packet_barcode_ && held.changes() == packet_held_changes_) {
-    return packet_readable_;
-  }
   packet_barcode_ = &barcode;
   packet_held_changes_ = held.changes();
   uint8_t code_type = barcode.code_type;
@@ -253,20 +246,6 @@ bool DecodeMode::MakePacket(const EngineScenario& scenario, const HeldParameters
   return packet_readable_;
 }
 
-void DecodeMode::TakeHostAck(uint64_t now_ns) {
-  ++host_acks_;
-  if (!awaiting_ack_) {
-    ++unexpected_host_acks_;
-    return;
-  }
-  if (RecordedRead* read = reads_.Find(awaiting_record_)) {
-    read->host_ack = true;
-    read->host_ack_ns = now_ns;
-  }
-  awaiting_ack_ = false;
-  withhold_cts_ = false;
-}
-
 void DecodeMode::PowerOff() {
   awaiting_ack_ = false;
   withhold_cts_ = false;
@@ -274,19 +253,12 @@ void DecodeMode::PowerOff() {
 
 // ---- The engine's side ----
 
-void ScanEngine::StartScan() {
-  scan_timer_.Stop();
-  // In a service mode the pull is the mode's; it reports in its own packets.
-  if (scan_test_.active() || calibration_.active()) return;
-  scan_timer_.Start(scenario_.scan_time_ns);
-}
-
-void ScanEngine::EndScan() { scan_timer_.Stop(); }
-
 void ScanEngine::FinishScan() {
   const uint64_t now = wire_.NowNs();
+  const bool withheld = decode_.WithholdsCts();
   const std::span<const uint8_t> packet = decode_.Read(scenario_, held_, now);
-  UpdateCts();
+  // CTS follows the read only where the read changes whether it is withheld.
+  if (decode_.WithholdsCts() != withheld) UpdateCts();
   if (packet.empty()) return;
   // Behind any reply still waiting to leave.
   QueueOutgoing(now, std::max(now, next_reply_ns_), false, 0)
@@ -294,8 +266,7 @@ void ScanEngine::FinishScan() {
 }
 
 void ScanEngine::OnHostAck(Packet) {
-  decode_.TakeHostAck(wire_.NowNs());
-  UpdateCts();
+  if (decode_.TakeHostAck(wire_.NowNs())) UpdateCts();
 }
 
 }  // namespace vyn::engine

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_framing.h"
@@ -94,8 +95,21 @@ class DecodeMode {
   // The bytes stay valid until the next read.
   std::span<const uint8_t> Read(const EngineScenario& scenario, const HeldParameters& held,
                                 uint64_t now_ns);
-  // An acknowledgement arrived.
-  void TakeHostAck(uint64_t now_ns);
+  // An acknowledgement arrived; returns whether it ends CTS being withheld.
+  // Inline: one comes with every read.
+  bool TakeHostAck(uint64_t now_ns) {
+    ++host_acks_;
+    if (!awaiting_ack_) {
+      ++unexpected_host_acks_;
+      return false;
+    }
+    if (RecordedRead* read = reads_.Find(awaiting_record_)) {
+      read->host_ack = true;
+      read->host_ack_ns = now_ns;
+    }
+    awaiting_ack_ = false;
+    return std::exchange(withhold_cts_, false);
+  }
   // Whether CTS stays down: a read waits for its acknowledgement under the
   // fault that withholds CTS for it.
   bool WithholdsCts() const { return awaiting_ack_ && withhold_cts_; }
@@ -110,8 +124,28 @@ class DecodeMode {
   uint32_t unexpected_host_acks() const { return unexpected_host_acks_; }
 
  private:
-  DecodeFault FaultFor(const EngineScenario& scenario, const Barcode* barcode);
+  // Inline, as is PacketFor: every read asks, and mostly finds no fault and
+  // the packet it made before.
+  DecodeFault FaultFor(const EngineScenario& scenario, const Barcode* barcode) {
+    if (scenario.faults.silent) return DecodeFault::kSilent;
+    if (read_faults_set_) {
+      if (const DecodeFault fault = EngineWideFault(scenario); fault != DecodeFault::kNone) {
+        return fault;
+      }
+    }
+    return barcode != nullptr ? barcode->fault : DecodeFault::kNone;
+  }
+  DecodeFault EngineWideFault(const EngineScenario& scenario);
   const Barcode* NextBarcode(const EngineScenario& scenario, int32_t* index);
+  // Into packet_: the barcode's packet as the held parameters let it be
+  // read; false when they do not let it be read at all.
+  bool PacketFor(const EngineScenario& scenario, const HeldParameters& held,
+                 const Barcode& barcode) {
+    if (&barcode == packet_barcode_ && held.changes() == packet_held_changes_) {
+      return packet_readable_;
+    }
+    return MakePacket(scenario, held, barcode);
+  }
   bool MakePacket(const EngineScenario& scenario, const HeldParameters& held,
                   const Barcode& barcode);
 

@@ -27,7 +27,7 @@ class PacketTicker {
   using Tick = bool (*)(void* context);
 
   PacketTicker(EngineWire& wire, Tick tick, void* context)
-      : timer_(wire, CallbackTo<&PacketTicker::OnTimer>(this)), tick_(tick), context_(context) {}
+      : timer_(wire, this), tick_(tick), context_(context) {}
 
   // Starts or stops the ticks.
   void Run(bool run, uint64_t interval_ns);
@@ -36,7 +36,7 @@ class PacketTicker {
  private:
   void OnTimer();
 
-  EngineTimer timer_;
+  EngineTimer<PacketTicker, &PacketTicker::OnTimer> timer_;
   uint64_t interval_ns_ = 0;
   const Tick tick_;
   void* const context_;

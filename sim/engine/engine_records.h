@@ -21,19 +21,19 @@ namespace vyn::engine {
 template <typename Fixed, typename Shown>
 class FixedRecords {
  public:
-  explicit FixedRecords(size_t limit = sim::kRecentRecords) : limit_(limit) {}
+  explicit FixedRecords(size_t limit = sim::kRecentRecords) : limit_(limit), ring_(2 * limit) {}
 
   // A new entry, newest last, for the caller to fill in whole: it holds
   // what an entry let go of held.
   Fixed& Add() {
-    if (limit_ != 0 && kept_ == 2 * limit_) {
+    if (ring_ != 0 && kept_ == ring_) {
       dropped_ += limit_;
       kept_ -= limit_;
     }
     ++kept_;
     if (next_slot_ == slots_.size()) slots_.emplace_back();
     Fixed& entry = slots_[next_slot_];
-    next_slot_ = limit_ != 0 && next_slot_ + 1 == 2 * limit_ ? 0 : next_slot_ + 1;
+    next_slot_ = next_slot_ + 1 == ring_ ? 0 : next_slot_ + 1;
     return entry;
   }
   // The entry with this number (counted from the first ever added), if kept,
@@ -54,7 +54,7 @@ class FixedRecords {
 
  private:
   size_t Slot(uint64_t number) const {
-    return static_cast<size_t>(limit_ == 0 ? number : number % (2 * limit_));
+    return static_cast<size_t>(ring_ == 0 ? number : number % ring_);
   }
 
   void Show() const {
@@ -75,6 +75,7 @@ class FixedRecords {
   static constexpr uint64_t kNothingChanged = UINT64_MAX;
 
   size_t limit_;
+  size_t ring_;  // twice the limit; 0 while the record keeps everything
   uint64_t dropped_ = 0;
   size_t kept_ = 0;
   // A ring of twice the limit once it has filled; entry n in slot n mod 2 x limit.

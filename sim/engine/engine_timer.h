@@ -13,15 +13,11 @@
 
 namespace vyn::engine {
 
-// The callback that runs `Method` on `object`.
-template <auto Method, typename Object>
-TimerCallback CallbackTo(Object* object) {
-  return {[](void* context) { (static_cast<Object*>(context)->*Method)(); }, object};
-}
-
+// Runs `Method` of its owner, once per start.
+template <typename Owner, void (Owner::*Method)()>
 class EngineTimer {
  public:
-  EngineTimer(EngineWire& wire, TimerCallback action) : wire_(wire), action_(action) {}
+  EngineTimer(EngineWire& wire, Owner* owner) : wire_(wire), owner_(owner) {}
   ~EngineTimer() { Stop(); }
   EngineTimer(const EngineTimer&) = delete;
   EngineTimer& operator=(const EngineTimer&) = delete;
@@ -41,11 +37,11 @@ class EngineTimer {
   static void Fire(void* context) {
     auto* timer = static_cast<EngineTimer*>(context);
     timer->id_ = 0;
-    timer->action_.run(timer->action_.context);
+    (timer->owner_->*Method)();
   }
 
   EngineWire& wire_;
-  const TimerCallback action_;
+  Owner* const owner_;
   EngineWire::TimerId id_ = 0;
 };
 
@@ -53,13 +49,10 @@ class EngineTimer {
 // the one before it, so that their timers run in the order they were
 // queued: each run hands the action the oldest item. The slots keep their
 // room, and the buffers inside items, for the items that come after.
-template <typename Item>
+template <typename Owner, typename Item, void (Owner::*Action)(Item& item)>
 class TimedQueue {
  public:
-  using Action = void (*)(void* context, Item& item);
-
-  TimedQueue(EngineWire& wire, Action action, void* context)
-      : wire_(wire), action_(action), context_(context) {}
+  TimedQueue(EngineWire& wire, Owner* owner) : wire_(wire), owner_(owner) {}
   ~TimedQueue() { Clear(); }
   TimedQueue(const TimedQueue&) = delete;
   TimedQueue& operator=(const TimedQueue&) = delete;
@@ -94,7 +87,7 @@ class TimedQueue {
     Item& oldest = queue->slots_[queue->head_].item;
     queue->head_ = queue->Index(1);
     --queue->size_;
-    queue->action_(queue->context_, oldest);
+    (queue->owner_->*Action)(oldest);
   }
 
   size_t Index(size_t offset) const {
@@ -111,8 +104,7 @@ class TimedQueue {
   static constexpr size_t kFirstSlots = 8;
 
   EngineWire& wire_;
-  const Action action_;
-  void* const context_;
+  Owner* const owner_;
   std::vector<Slot> slots_;
   size_t head_ = 0;
   size_t size_ = 0;

@@ -47,10 +47,11 @@ bool IsSpecial(std::span<const uint8_t> packet) {
 
 }  // namespace
 
+// The acknowledgement first: one comes with every read.
 const ScanEngine::OpcodeHandler ScanEngine::kOpcodeHandlers[] = {
+    {kOpAck, &ScanEngine::OnHostAck},
     {kOpParameterSend, &ScanEngine::OnParameterSend},
     {kOpRevisionRequest, &ScanEngine::OnRevisionRequest},
-    {kOpAck, &ScanEngine::OnHostAck},
 };
 
 // Special sub-commands with a behaviour of their own; every other one is
@@ -76,7 +77,7 @@ void ScanEngine::OnPower(bool on) {
   if (on == powered_) return;
   powered_ = on;
   if (!on && download_.PowerOff()) AdoptImageRevision();
-  download_quiet_ = download_.quiet();
+  framing_only_ = on && download_.quiet();
   CancelTimers();
   assembler_.Reset();
   speed_after_reply_ = 0;
@@ -107,6 +108,7 @@ void ScanEngine::OnTrigger(bool pulled) {
 }
 
 void ScanEngine::OnRts(bool on) {
+  if (on == rts_) return;
   rts_ = on;
   UpdateCts();
 }
@@ -114,7 +116,7 @@ void ScanEngine::OnRts(bool on) {
 void ScanEngine::TakeInDownloadMode(uint8_t value, uint64_t now_ns) {
   const DownloadMode::Step step =
       download_.Take(value, now_ns, baud_, !assembler_.partial(), scenario_);
-  download_quiet_ = download_.quiet();
+  framing_only_ = download_.quiet();
   for (uint8_t released : step.released) Assemble(released, now_ns);
   if (step.to_packets) Assemble(value, now_ns);
   PerformDownloadStep(step);
@@ -326,22 +328,13 @@ void ScanEngine::Reply(const uint8_t* packet, size_t count, uint64_t extra_delay
   }
 }
 
-ScanEngine::Outgoing& ScanEngine::QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply,
-                                                uint32_t baud_after) {
-  Outgoing& outgoing = outgoing_.Push(send_at_ns - now_ns);
-  outgoing.reply = reply;
-  outgoing.baud_after = baud_after;
-  return outgoing;
-}
-
-void ScanEngine::SendOutgoing(void* self, Outgoing& outgoing) {
-  auto* engine = static_cast<ScanEngine*>(self);
+void ScanEngine::SendOutgoing(Outgoing& outgoing) {
   if (outgoing.reply) {
-    engine->Transmit(outgoing.bytes);
+    Transmit(outgoing.bytes);
   } else if (!outgoing.bytes.empty()) {
-    engine->Put(outgoing.bytes);
+    Put(outgoing.bytes);
   }
-  if (outgoing.baud_after != 0) engine->ChangeSpeedWhenSent(outgoing.baud_after);
+  if (outgoing.baud_after != 0) ChangeSpeedWhenSent(outgoing.baud_after);
 }
 
 void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
@@ -353,22 +346,15 @@ void ScanEngine::Transmit(const std::vector<uint8_t>& whole) {
   ++counts_.replies;
 }
 
-void ScanEngine::Put(const std::vector<uint8_t>& bytes) {
-  const uint64_t now = wire_.NowNs();
-  wire_.Send(bytes.data(), bytes.size());
-  transmit_free_ns_ = std::max(now, transmit_free_ns_) + bytes.size() * ByteTimeNs(baud_);
-}
-
 void ScanEngine::ChangeSpeedWhenSent(uint32_t baud) {
   const uint64_t now = wire_.NowNs();
   speed_changes_.Push(transmit_free_ns_ > now ? transmit_free_ns_ - now : 0) = baud;
 }
 
-void ScanEngine::ChangeSpeed(void* self, uint32_t& baud) {
-  auto* engine = static_cast<ScanEngine*>(self);
-  if (baud == engine->baud_) return;
-  engine->baud_ = baud;
-  engine->wire_.SetBaud(baud);
+void ScanEngine::ChangeSpeed(uint32_t& baud) {
+  if (baud == baud_) return;
+  baud_ = baud;
+  wire_.SetBaud(baud);
 }
 
 // ---- CTS ----

@@ -31,6 +31,7 @@
 // Single-threaded: the owner calls it from one thread, or under one lock.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -124,10 +125,9 @@ class ScanEngine : private ModeHost {
   // host comes here, and outside download mode goes straight on to the
   // packet framing.
   void OnByte(uint8_t value, uint64_t now_ns) {
-    if (!powered_) return;
-    if (download_quiet_ && (value != kEscapeByte || assembler_.partial())) {
+    if (framing_only_ && (value != kEscapeByte || assembler_.partial())) {
       Assemble(value, now_ns);
-    } else {
+    } else if (powered_) {
       TakeInDownloadMode(value, now_ns);
     }
   }
@@ -216,9 +216,16 @@ class ScanEngine : private ModeHost {
   void OnSpecialCommand(Packet packet);
   void OnFocusMove(Packet packet);
   void OnRevisionRequest(Packet packet);
-  // Reading (decode_mode.cpp).
-  void StartScan();
-  void EndScan();
+  // Reading (the rest in decode_mode.cpp).
+  void StartScan() {
+    // In a service mode the pull is the mode's; it reports in its own packets.
+    if (scan_test_.active() || calibration_.active()) {
+      scan_timer_.Stop();
+      return;
+    }
+    scan_timer_.Start(scenario_.scan_time_ns);  // giving up a scan still pending
+  }
+  void EndScan() { scan_timer_.Stop(); }
   void FinishScan();
   void OnHostAck(Packet packet);
 
@@ -237,13 +244,25 @@ class ScanEngine : private ModeHost {
   };
   // Queues bytes (perhaps none) to leave at `send_at_ns`, no earlier than
   // anything queued before; returns the item for its bytes.
-  Outgoing& QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply, uint32_t baud_after);
-  static void SendOutgoing(void* self, Outgoing& outgoing);
+  Outgoing& QueueOutgoing(uint64_t now_ns, uint64_t send_at_ns, bool reply, uint32_t baud_after) {
+    Outgoing& outgoing = outgoing_.Push(send_at_ns - now_ns);
+    outgoing.reply = reply;
+    outgoing.baud_after = baud_after;
+    return outgoing;
+  }
+  void SendOutgoing(Outgoing& outgoing);
   void Transmit(const std::vector<uint8_t>& whole);
   // Hands bytes to the wire and notes when they will have left.
-  void Put(const std::vector<uint8_t>& bytes);
+  void Put(const std::vector<uint8_t>& bytes) {
+    const uint64_t now = wire_.NowNs();
+    wire_.Send(bytes.data(), bytes.size());
+    transmit_free_ns_ = std::max(now, transmit_free_ns_) + bytes.size() * ByteTimeNs(baud_);
+  }
   void ChangeSpeedWhenSent(uint32_t baud);
-  static void ChangeSpeed(void* self, uint32_t& baud);
+  void ChangeSpeed(uint32_t& baud);
+  // Brings CTS, or its timer, in line with power, RTS, the faults and the
+  // read: a call when none of those changed changes nothing, so callers that
+  // changed none of them skip it.
   void UpdateCts();
   void RaiseCts();
 
@@ -272,15 +291,16 @@ class ScanEngine : private ModeHost {
   bool trigger_pulled_ = false;
   uint32_t baud_ = kEngineBaud9600;
 
-  EngineTimer scan_timer_{wire_, CallbackTo<&ScanEngine::FinishScan>(this)};
-  EngineTimer cts_timer_{wire_, CallbackTo<&ScanEngine::RaiseCts>(this)};
-  TimedQueue<Outgoing> outgoing_{wire_, SendOutgoing, this};
+  EngineTimer<ScanEngine, &ScanEngine::FinishScan> scan_timer_{wire_, this};
+  EngineTimer<ScanEngine, &ScanEngine::RaiseCts> cts_timer_{wire_, this};
+  TimedQueue<ScanEngine, Outgoing, &ScanEngine::SendOutgoing> outgoing_{wire_, this};
   // Speed changes waiting for the line to be quiet.
-  TimedQueue<uint32_t> speed_changes_{wire_, ChangeSpeed, this};
+  TimedQueue<ScanEngine, uint32_t, &ScanEngine::ChangeSpeed> speed_changes_{wire_, this};
 
   PacketAssembler assembler_;
-  // download_.quiet(), as download mode last left it.
-  bool download_quiet_ = true;
+  // Powered, and download mode quiet as it last left it (download_.quiet()):
+  // bytes go straight to the packet framing.
+  bool framing_only_ = false;
   // The settings of the packet being handled.
   std::vector<HeldParameters::Setting> settings_;
   DownloadMode download_{scenario_.record_limit == 0 ? 0 : kKeptImageBytes};
