@@ -98,7 +98,11 @@ std::vector<ExportCall> ExportCalls(bool with_download) {
       {"Focus",
        [] {
          LSCHwFocusStart(3);
-         LSCHwReadFocusSstatus();
+         // The move runs on the focus worker: as a caller must, the next
+         // engine operation waits for its end (on the host it would race
+         // the move for the port).
+         constexpr int kMostPolls = 5000;
+         for (int poll = 0; poll < kMostPolls && LSCHwReadFocusSstatus() != 0; ++poll) os::Sleep(1);
        }},
       {"Eeprom",
        [] {
