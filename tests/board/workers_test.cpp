@@ -23,6 +23,15 @@ const std::string kEventFailed = "Excep@K,1,[VYN],CreateEvent buzzer failed,E\r\
 
 class WorkersTest : public WorkerTest {
  protected:
+  // A fresh terminal and both workers started and waiting for their event.
+  void StartWaitingWorkers() {
+    RestartTerminal();
+    faults.StopFailing();
+    const int waits = faults.Count(Call::kWaitForEvent);
+    StartWorkers();
+    ASSERT_TRUE(Eventually([&] { return faults.Count(Call::kWaitForEvent) == waits + 2; }))
+        << "both workers wait";
+  }
   size_t Requests() {
     auto lock = terminal().Lock();
     return terminal().control().requests().size();
@@ -108,12 +117,7 @@ TEST_F(WorkersTest, ResetEndsTheWorkersOnlyAfterTheSoundInProgress) {
 TEST_F(WorkersTest, AStopWhoseWakeUpFailsWakesTheWorkerAgain) {
   for (const int nth : {1, 2}) {  // the focus worker's event, the buzzer's
     SCOPED_TRACE(nth);
-    RestartTerminal();
-    faults.StopFailing();
-    const int waits = faults.Count(Call::kWaitForEvent);
-    StartWorkers();
-    ASSERT_TRUE(Eventually([&] { return faults.Count(Call::kWaitForEvent) == waits + 2; }))
-        << "both workers wait";
+    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
     const int sets = faults.Count(Call::kSetEvent);
     const int fired = faults.Fired(Call::kSetEvent);
     faults.FailNth(Call::kSetEvent, nth);
@@ -141,19 +145,15 @@ TEST_F(WorkersTest, AWorkerWhoseWaitFailsEndsAndItsRequestsFallBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RestartTerminal();
-    faults.StopFailing();
+    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
     const int waits = faults.Count(Call::kWaitForEvent);
-    StartWorkers();
-    ASSERT_TRUE(Eventually([&] { return faults.Count(Call::kWaitForEvent) == waits + 2; }))
-        << "both workers wait";
     faults.FailAlways(Call::kWaitForEvent);
     c.wake();
     EXPECT_TRUE(
         Eventually([&] { return std::atomic_ref(*c.event).load() == platform::kNullHandle; },
                    std::chrono::seconds(2)))
         << "the worker ended";
-    EXPECT_EQ(faults.Count(Call::kWaitForEvent), waits + 3) << "one failed wait, not a spin";
+    EXPECT_EQ(faults.Count(Call::kWaitForEvent), waits + 1) << "one failed wait, not a spin";
     faults.StopFailing();
 
     EXPECT_EQ(BuzzerServedByWorker(), c.buzzer_worker_left) << "else played on the caller's thread";
