@@ -7,8 +7,8 @@
 #include "platform/native.h"
 #include "platform/settings.h"
 #include "platform/std_threads.h"
-#include "sim/scenario_file.h"
 #include "sim/fast_thread_local.h"
+#include "sim/scenario_file.h"
 #include "sim/simulator_scope.h"
 
 namespace vyn::sim {

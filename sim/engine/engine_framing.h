@@ -55,7 +55,7 @@ class PacketAssembler {
     last_byte_ns_ = now_ns;
     if (missing_ == 0) {
       if (value < kHeaderBytes) return Result::kStray;
-      size_ = 0;  // a complete packet gives way
+      size_ = 0;                               // a complete packet gives way
       missing_ = value + kFrameChecksumBytes;  // within the buffer
     }
     // Worked out apart from the store, which the compiler must take to

@@ -20,8 +20,7 @@ class TimelineTest : public LifecycleTest {
  protected:
   std::vector<std::string> TracedInit() {
     // The process in the name: several builds' suites may run at once.
-    const std::string path = ::testing::TempDir() + "timeline_" + std::to_string(::getpid()) +
-                             "_" +
+    const std::string path = ::testing::TempDir() + "timeline_" + std::to_string(::getpid()) + "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                              ".vcd";
     std::string error;
