@@ -39,4 +39,17 @@ uint32_t ReadWindow32(WindowKind kind, uint8_t* window, uint32_t offset);
 void WriteWindow32(WindowKind kind, uint8_t* window, uint32_t offset, uint32_t value);
 void WriteWindow16(uint8_t* window, uint32_t offset, uint16_t value);
 
+// The mapping of `window` (a map from a window's first byte to its mapping,
+// which has a `size`) when an access of `width` bytes at `offset` is aligned
+// and lies inside it; nullptr otherwise.
+template <typename Mappings>
+const typename Mappings::mapped_type* FindAccess(const Mappings& mappings, void* window,
+                                                 uint32_t offset, uint32_t width) {
+  const auto it = mappings.find(static_cast<uint8_t*>(window));
+  if (it == mappings.end() || offset % width != 0 || offset + width > it->second.size) {
+    return nullptr;
+  }
+  return &it->second;
+}
+
 }  // namespace vyn::platform

@@ -153,12 +153,9 @@ void HostIoSpace::Unmap(void* window, uint32_t) {
 
 bool HostIoSpace::Find(void* window, uint32_t offset, uint32_t width, Mapping* mapping) {
   std::lock_guard lock(mutex_);
-  auto it = mappings_.find(static_cast<uint8_t*>(window));
-  if (it == mappings_.end() || offset % width != 0 || offset + width > it->second.size) {
-    return false;
-  }
-  *mapping = it->second;
-  return true;
+  const Mapping* found = FindAccess(mappings_, window, offset, width);
+  if (found != nullptr) *mapping = *found;
+  return found != nullptr;
 }
 
 uint32_t HostIoSpace::Read32(void* window, uint32_t offset) {
