@@ -151,9 +151,13 @@ void SerialLine::DeliverArrived() {
 }
 
 uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_interval,
-                              uint64_t interval_ns, bool after_first_byte) const {
+                              uint64_t interval_ns, bool after_first_byte,
+                              uint64_t start_ns) const {
   const RingQueue<Lane::Run>& runs = to_host_.runs;
-  uint64_t previous = last_arrival_ns_;
+  // As for the read's deadline, the interval counts from the later of the
+  // read's start and the last arrival: bytes that were waiting when the read
+  // began arrived before it, and a look in the past would never move time.
+  uint64_t previous = std::max(start_ns, last_arrival_ns_);
   uint32_t coming = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     const Lane::Run& run = runs[i];
@@ -228,7 +232,8 @@ uint32_t SerialLine::WaitToRead(uint8_t* buffer, uint32_t count, uint32_t got) {
       deadline = std::min(deadline, std::max(start, last_arrival_ns_) + interval_ns);
     }
     if (deadline != kForever && clock_.now_ns() >= deadline) return got;
-    const uint64_t look = NextLook(count - got, deadline, has_interval, interval_ns, got > 0);
+    const uint64_t look =
+        NextLook(count - got, deadline, has_interval, interval_ns, got > 0, start);
     const bool arrived = clock_.AdvanceUntil(look, [this] {
       Settle();
       return !receive_.empty() || !open_;

@@ -103,6 +103,42 @@ TEST_P(LineReadTest, EndsWhenItsTimeOutsSay) {
 INSTANTIATE_TEST_SUITE_P(Cases, LineReadTest, ::testing::ValuesIn(kReadCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Bytes that were waiting when the read began count as received, but the
+// interval runs from the read's start, not from their arrival long before:
+// a run already on its way is judged against that, and the read still ends.
+struct WaitingCase {
+  const char* name;
+  uint32_t interval_ms;
+  size_t got;
+  uint64_t elapsed_ns;
+};
+
+const WaitingCase kWaitingCases[] = {
+    {"a_run_on_its_way_completes_it_inside_the_interval", 2, 4, 2 * kSlow},
+    {"a_run_whose_first_byte_comes_after_the_interval_is_not_waited_for", 1, 2, kNsPerMs},
+};
+
+class LineReadAfterWaitingBytesTest : public ::testing::TestWithParam<WaitingCase> {};
+
+TEST_P(LineReadAfterWaitingBytesTest, CountsTheIntervalFromTheReadsStart) {
+  const WaitingCase& c = GetParam();
+  Rig rig(0, 9600);
+  platform::SerialTimeouts timeouts;
+  timeouts.read_interval_ms = c.interval_ms;
+  timeouts.read_total_constant_ms = 100;
+  rig.line.SetTimeouts(timeouts);
+  rig.peer.Send(Counting(2, 0x10));
+  rig.clock.AdvanceBy(10 * kNsPerMs);  // both arrived long before the read
+  const uint64_t start = rig.clock.now_ns();
+  rig.peer.Send(Counting(2, 0x12));
+
+  EXPECT_EQ(rig.Read(4), Counting(c.got, 0x10));
+  EXPECT_EQ(rig.clock.now_ns() - start, c.elapsed_ns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineReadAfterWaitingBytesTest, ::testing::ValuesIn(kWaitingCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(SerialLineTest, BytesReachThePeerEachAtItsOwnTimeInItsPlaceAmongEvents) {
   Rig rig(0, 9600);
   std::vector<std::string> log;
