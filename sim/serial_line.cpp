@@ -152,12 +152,9 @@ void SerialLine::DeliverArrived() {
 
 uint64_t SerialLine::NextLook(uint32_t wanted, uint64_t deadline, bool has_interval,
                               uint64_t interval_ns, bool after_first_byte,
-                              uint64_t start_ns) const {
+                              uint64_t interval_from_ns) const {
   const RingQueue<Lane::Run>& runs = to_host_.runs;
-  // As for the read's deadline, the interval counts from the later of the
-  // read's start and the last arrival: bytes that were waiting when the read
-  // began arrived before it, and a look in the past would never move time.
-  uint64_t previous = std::max(start_ns, last_arrival_ns_);
+  uint64_t previous = interval_from_ns;
   uint32_t coming = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     const Lane::Run& run = runs[i];
@@ -225,15 +222,16 @@ uint32_t SerialLine::WaitToRead(uint8_t* buffer, uint32_t count, uint32_t got) {
   const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
   const uint64_t interval_ns = has_interval ? t.read_interval_ms * kNsPerMs : 0;
   while (true) {
+    // The interval counts from the later of the read's start and the last
+    // byte's arrival, for the deadline and the next look alike: bytes that
+    // were waiting when the read began arrived before it, and a look in the
+    // past would never move time.
+    const uint64_t interval_from = std::max(start, last_arrival_ns_);
     uint64_t deadline = total_deadline;
-    if (has_interval && got > 0) {
-      // The interval counts from the later of the read's start and the last
-      // byte's arrival.
-      deadline = std::min(deadline, std::max(start, last_arrival_ns_) + interval_ns);
-    }
+    if (has_interval && got > 0) deadline = std::min(deadline, interval_from + interval_ns);
     if (deadline != kForever && clock_.now_ns() >= deadline) return got;
     const uint64_t look =
-        NextLook(count - got, deadline, has_interval, interval_ns, got > 0, start);
+        NextLook(count - got, deadline, has_interval, interval_ns, got > 0, interval_from);
     const bool arrived = clock_.AdvanceUntil(look, [this] {
       Settle();
       return !receive_.empty() || !open_;

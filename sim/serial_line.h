@@ -186,11 +186,12 @@ class SerialLine {
     if (!to_host_.runs.empty()) DeliverArrived();
   }
   void DeliverArrived();
-  // When a read that began at `start_ns` and still wants `wanted` bytes
-  // should look again: when the one that completes it arrives, when the gap
-  // before a byte outlasts the interval, or at the last byte on its way.
+  // When a read that still wants `wanted` bytes should look again: when the
+  // one that completes it arrives, when the gap before a byte outlasts the
+  // interval (counted from `interval_from_ns` up to the first byte coming),
+  // or at the last byte on its way.
   uint64_t NextLook(uint32_t wanted, uint64_t deadline, bool has_interval, uint64_t interval_ns,
-                    bool after_first_byte, uint64_t start_ns) const;
+                    bool after_first_byte, uint64_t interval_from_ns) const;
   // The first `arrived` bytes of the run now in front of the port's lane.
   void DeliverToPort(const Lane::Run& run, uint32_t arrived);
   void ChangeModemLine(ModemLine line, bool on);
