@@ -1,6 +1,7 @@
 #include "platform/diagnostics.h"
 
 #include "platform/platform.h"
+#include "platform/session_recording.h"
 
 namespace vyn::platform {
 
@@ -19,5 +20,20 @@ std::vector<FailureNote> FailureNotes() {
 void ClearFailureNotes() {
   if (Diagnostics* diagnostics = InstalledDiagnostics()) diagnostics->ClearFailureNotes();
 }
+
+}  // namespace vyn::platform
+
+namespace vyn::platform {
+
+bool StartRecording(const std::string& path, std::string* error) {
+  Diagnostics* diagnostics = InstalledDiagnostics();
+  if (diagnostics == nullptr) {
+    *error = "this backend cannot record a session";
+    return false;
+  }
+  return StartSessionRecording(path, *diagnostics, error);
+}
+
+void StopRecording() { StopSessionRecording(); }
 
 }  // namespace vyn::platform

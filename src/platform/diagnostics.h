@@ -1,10 +1,12 @@
 // The diagnostics face: what a program beside the driver (vynhw, a test, a
 // reader program that wants to know more) asks of the platform, on whichever
 // backend is installed, without naming a backend's classes. Failure notes
-// come from the backend (platform.h, Diagnostics); the stop request acts in
-// the wrappers of os.h, as injected faults do, so every backend has it.
+// come from the backend (platform.h, Diagnostics); the stop request and the
+// session recording act in the wrappers of os.h, as injected faults do, so
+// every backend has them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/failure_note.h"
@@ -15,6 +17,14 @@ namespace vyn::platform {
 // backend that knows no more than the driver's results).
 std::vector<FailureNote> FailureNotes();
 void ClearFailureNotes();
+
+// Records the session from now on to `path` (docs/sessions.md): every
+// export called, every byte and line change, the register writes, with their
+// times on the installed backend's clock. Replaces a recording already
+// running. False with `error` set when the file cannot be written.
+bool StartRecording(const std::string& path, std::string* error);
+// Ends it, with everything written out.
+void StopRecording();
 
 // Asks the driver to stop talking to the engine: from now on every serial
 // exchange fails at once (opening the port, an RTS change, a read, a write)

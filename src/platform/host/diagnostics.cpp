@@ -1,11 +1,17 @@
 #include "platform/host/diagnostics.h"
 
+#include "platform/host/clock.h"
 #include "platform/host/failure_notes.h"
+#include "platform/host/host_settings.h"
 
 namespace vyn::platform::host {
 
 std::vector<FailureNote> HostDiagnostics::FailureNotes() { return host::FailureNotes(); }
 
 void HostDiagnostics::ClearFailureNotes() { host::ClearFailureNotes(); }
+
+Diagnostics::Facts HostDiagnostics::SessionFacts() { return HostSessionFacts(settings_); }
+
+uint64_t HostDiagnostics::NowNs() { return static_cast<uint64_t>(MonotonicNs()); }
 
 }  // namespace vyn::platform::host

@@ -1,17 +1,24 @@
 // The host backend's diagnostics: the failure notes its parts keep
-// (failure_notes.h).
+// (failure_notes.h), and what a session recording says of it.
 #pragma once
 
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/settings.h"
 
 namespace vyn::platform::host {
 
 class HostDiagnostics final : public Diagnostics {
  public:
+  explicit HostDiagnostics(const Settings& settings) : settings_(settings) {}
   std::vector<FailureNote> FailureNotes() override;
   void ClearFailureNotes() override;
+  Facts SessionFacts() override;
+  uint64_t NowNs() override;
+
+ private:
+  const Settings& settings_;
 };
 
 }  // namespace vyn::platform::host
