@@ -23,8 +23,8 @@ int HexDigit(char c) {
 // One line's words: bare, or quoted with escapes; "name=value" is one word,
 // its value perhaps quoted.
 struct Word {
-  std::string text;       // decoded
-  bool quoted = false;    // the whole word, or its value after '='
+  std::string text;                   // decoded
+  bool quoted = false;                // the whole word, or its value after '='
   size_t equals = std::string::npos;  // where '=' stood, in `text`
 };
 
@@ -300,7 +300,8 @@ class EventReader {
       return true;
     }
     if (word.text == "none" || word.text == "too-long") {
-      event_->registry = word.text == "none" ? RegistryResult::kNotFound : RegistryResult::kMoreData;
+      event_->registry =
+          word.text == "none" ? RegistryResult::kNotFound : RegistryResult::kMoreData;
       return true;
     }
     const std::optional<uint64_t> dword = Unsigned(word.text, UINT32_MAX);
@@ -357,7 +358,9 @@ std::string ValuesText(std::string_view line, const RecordedEvent& event) {
   return std::string(line.substr(at));
 }
 
-bool ParseLine(std::string_view line, RecordedEvent* event, std::string* problem) {
+}  // namespace
+
+bool ParseSessionLine(std::string_view line, RecordedEvent* event, std::string* problem) {
   LineReader words(line, problem);
   Word time_word;
   Word kind_word;
@@ -385,8 +388,6 @@ bool ParseLine(std::string_view line, RecordedEvent* event, std::string* problem
   }
   return true;
 }
-
-}  // namespace
 
 std::string RecordedSession::Fact(std::string_view name) const {
   for (const auto& [key, value] : facts) {
@@ -417,7 +418,7 @@ bool ParseSession(std::string_view text, const std::string& origin, RecordedSess
     RecordedEvent event;
     event.line = number;
     std::string problem;
-    if (!ParseLine(line, &event, &problem)) {
+    if (!ParseSessionLine(line, &event, &problem)) {
       *error = where + problem;
       return false;
     }

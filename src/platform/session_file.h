@@ -34,13 +34,13 @@ struct RecordedEvent {
   // fact: its value; open: the port; registry: the key; reg: the register
   // write as named ("gpio_control.CLEARDATAOUT=0x00080000").
   std::string text;
-  std::string lines;  // reg: the engine's lines it sets or clears, "trigger"
-  bool on = false;    // rts, cts; open: it opened
-  uint32_t baud = 0;  // tx, rx, speed
-  std::vector<uint8_t> bytes;  // tx, rx
-  uint32_t asked = 0;          // tx, rx
-  uint64_t count = 0;          // lost
-  int32_t result = 0;          // return
+  std::string lines;                  // reg: the engine's lines it sets or clears, "trigger"
+  bool on = false;                    // rts, cts; open: it opened
+  uint32_t baud = 0;                  // tx, rx, speed
+  std::vector<uint8_t> bytes;         // tx, rx
+  uint32_t asked = 0;                 // tx, rx
+  uint64_t count = 0;                 // lost
+  int32_t result = 0;                 // return
   std::vector<RecordedValue> values;  // call, return
   std::string values_text;            // them as written: " name=value" each
   // registry: whether the value was found, and what it held.
@@ -64,6 +64,8 @@ struct RecordedSession {
 // short.
 bool ParseSession(std::string_view text, const std::string& origin, RecordedSession* session,
                   std::string* error);
+// Reads one event line (no newline); false with `problem` set.
+bool ParseSessionLine(std::string_view line, RecordedEvent* event, std::string* problem);
 // Reads a session file (a regular file of at most kSessionFileLimit bytes).
 bool LoadSessionFile(const std::string& path, RecordedSession* session, std::string* error);
 

@@ -26,6 +26,7 @@ int CalibrateCommand(int argc, char** argv);
 int EepromCommand(int argc, char** argv);
 int FlashCommand(int argc, char** argv);
 int TraceCommand(int argc, char** argv);
+int ReplayCommand(int argc, char** argv);
 
 // The exit statuses of every command.
 inline constexpr int kExitOk = 0;      // the command did its job

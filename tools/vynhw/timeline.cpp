@@ -9,8 +9,7 @@
 #include <sstream>
 
 #include "board/event_names.h"
-#include "firmware/download_commands.h"
-#include "protocol/packet.h"
+#include "packet_names.h"
 
 namespace vyn::cli {
 
@@ -18,47 +17,11 @@ namespace {
 
 constexpr uint64_t kUnitNs = 100;  // the trace's time unit
 constexpr uint64_t kBitsPerByte = 10;
-constexpr uint8_t kXmodemStart = 0x01;
-constexpr size_t kXmodemBlockBytes = 132;
 
 struct Entry {
   uint64_t time_ns;
   std::string text;
 };
-
-struct Named {
-  uint8_t opcode;
-  const char* from_port;
-  const char* from_engine;
-};
-
-constexpr Named kOpcodes[] = {
-    {kOpcodeParameterSend, "parameter send", "parameter send"},
-    {kOpcodeAck, "acknowledgement", "acknowledgement"},
-    {0xD1, "refusal", "refusal"},
-    {kOpcodeRevisionRequest, "revision request", "revision"},
-    {kOpcodeDecodeData, "decode data", "decode data"},
-};
-
-struct NamedBytes {
-  const uint8_t* bytes;
-  size_t size;
-  const char* name;
-};
-
-constexpr NamedBytes kEscapes[] = {
-    {kFirstPrepareCommand, sizeof kFirstPrepareCommand, "first preparation command"},
-    {kSecondPrepareCommand, sizeof kSecondPrepareCommand, "second preparation command"},
-    {kTransferCommand, sizeof kTransferCommand, "transfer command"},
-    {kSModeCommand, sizeof kSModeCommand, "s-mode command"},
-};
-
-struct NamedByte {
-  uint8_t value;
-  const char* name;
-};
-
-constexpr NamedByte kSingleBytes[] = {{0x06, "ACK"}, {0x15, "NAK"}, {0x04, "EOT"}};
 
 std::string Unescape(const std::string& text) {
   std::string plain;
@@ -84,39 +47,6 @@ std::string Hex(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
   return text;
 }
 
-// The name of the piece of `bytes` at `at` and its length.
-std::pair<std::string, size_t> NamePiece(const std::vector<uint8_t>& bytes, size_t at,
-                                         bool from_port) {
-  const size_t left = bytes.size() - at;
-  const uint8_t first = bytes[at];
-  if (left >= 2 && first >= 4 && first + kChecksumBytes <= left) {
-    for (const Named& named : kOpcodes) {
-      if (named.opcode != bytes[at + 1]) continue;
-      std::string name = from_port ? named.from_port : named.from_engine;
-      if (named.opcode == kOpcodeParameterSend && first > kSubCommandOffset &&
-          bytes[at + kSpecialMarkOffset] == kSpecialCommandMark) {
-        char sub[40];
-        std::snprintf(sub, sizeof sub, "special command %02X", bytes[at + kSubCommandOffset]);
-        name = sub;
-      }
-      return {name, first + kChecksumBytes};
-    }
-  }
-  for (const NamedBytes& escape : kEscapes) {
-    if (left >= escape.size && std::equal(escape.bytes, escape.bytes + escape.size,
-                                          bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
-      return {escape.name, escape.size};
-    }
-  }
-  if (first == kXmodemStart && left >= kXmodemBlockBytes) {
-    return {"block " + std::to_string(bytes[at + 1]), kXmodemBlockBytes};
-  }
-  for (const NamedByte& single : kSingleBytes) {
-    if (first == single.value) return {single.name, 1};
-  }
-  return {"bytes", left};
-}
-
 // Bytes of one direction that follow each other without a pause.
 struct ByteRun {
   uint64_t start_ns = 0;
@@ -130,7 +60,7 @@ void FlushRun(ByteRun& run, const char* line, std::vector<Entry>* entries) {
   const bool from_port = line[0] == 'T';
   const uint64_t byte_ns = kBitsPerByte * 1'000'000'000ull / run.baud;
   for (size_t at = 0; at < run.bytes.size();) {
-    const auto [name, size] = NamePiece(run.bytes, at, from_port);
+    const auto [name, size] = NamePacket(run.bytes, at, from_port);
     char head[64];
     std::snprintf(head, sizeof head, "%s %-6" PRIu32 " %-26s ", line, run.baud, name.c_str());
     entries->push_back({run.start_ns + at * byte_ns, head + Hex(run.bytes, at, size)});
