@@ -120,12 +120,17 @@ void Settings(const SerialSettings& settings) {
 void Map(uint64_t physical_address, void* window) {
   Tap& tap = TheTap();
   std::lock_guard lock(tap.mutex);
+  // The latest mapping of a window stands for it: one made before by a
+  // terminal that is gone may have been left unmapped.
+  KnownWindowPointer* slot = nullptr;
   for (KnownWindowPointer& entry : tap.windows) {
-    if (entry.window == nullptr || entry.window == window) {
-      entry = {window, physical_address};
-      return;
+    if (entry.base == physical_address || entry.window == window) {
+      slot = &entry;
+      break;
     }
+    if (slot == nullptr && entry.window == nullptr) slot = &entry;
   }
+  if (slot != nullptr) *slot = {window, physical_address};
 }
 
 void Unmap(void* window) {

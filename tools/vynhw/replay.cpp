@@ -14,6 +14,7 @@
 #include "platform/session_tap.h"
 #include "platform/session_text.h"
 #include "replay_exports.h"
+#include "serial/serial_port.h"
 #include "sim/session_peer.h"
 #include "sim/terminal.h"
 
@@ -47,7 +48,8 @@ struct Anchor {
 
 struct EngineAction {
   const RecordedEvent* event;  // rx or cts
-  uint64_t delay_ns;           // after the anchor
+  uint64_t delay_ns;           // after the anchor: when it is done (bytes: has arrived)
+  bool joins_next = false;     // bytes that go on the line as one run with the next
 };
 
 // The session taken apart for a replay: the driver's acts by kind, in order,
@@ -63,18 +65,53 @@ struct Plan {
 
 bool IsLineWrite(const RecordedEvent& event) { return !event.lines.empty(); }
 
+uint64_t WireNs(const RecordedEvent& read) {
+  return read.bytes.size() * sim::SerialLine::ByteTimeNs(read.baud);
+}
+
+// When each read's last byte must have arrived: when the read returned (a
+// read that came back short, its interval time-out before), and no later
+// than the bytes after it, back to back, allow.
+std::vector<uint64_t> ArrivalsOf(const std::vector<const RecordedEvent*>& reads) {
+  constexpr uint64_t kIntervalNs = uint64_t{kReadIntervalTimeoutMs} * kNsPerMs;
+  std::vector<uint64_t> arrivals(reads.size());
+  for (size_t i = reads.size(); i-- > 0;) {
+    const RecordedEvent& read = *reads[i];
+    const bool short_read = read.asked > read.bytes.size();
+    uint64_t at = read.time_ns - (short_read ? std::min(kIntervalNs, read.time_ns) : 0);
+    if (i + 1 < reads.size()) {
+      const uint64_t next = arrivals[i + 1] - std::min(arrivals[i + 1], WireNs(*reads[i + 1]));
+      at = std::min(at, next);
+    }
+    arrivals[i] = at;
+  }
+  return arrivals;
+}
+
 Plan MakePlan(const RecordedSession& session) {
   Plan plan;
-  Anchor bytes_from{{AnchorKind::kStart, 0}, 0};
+  std::vector<const RecordedEvent*> reads;
+  for (const RecordedEvent& event : session.events) {
+    if (event.kind == Kind::kRx) reads.push_back(&event);
+  }
+  const std::vector<uint64_t> arrivals = ArrivalsOf(reads);
+  size_t read = 0;
+  // The driver's acts that bytes are timed from, so far: each read's bytes
+  // from the last one before they had to be on their way.
+  std::vector<Anchor> bytes_from = {{{AnchorKind::kStart, 0}, 0}};
   Anchor cts_from{{AnchorKind::kStart, 0}, 0};
   size_t line_writes = 0;
   // CTS read since cts_from, for a change to come just after it.
   std::optional<uint64_t> last_cts_ns;
   std::vector<size_t> open_calls;
+  const RecordedEvent* previous_read = nullptr;
+  uint64_t previous_arrival = 0;
+  Anchor run_from = bytes_from.front();
   for (const RecordedEvent& event : session.events) {
     switch (event.kind) {
       case Kind::kCall:
-        bytes_from = cts_from = {{AnchorKind::kCall, plan.calls.size()}, event.time_ns};
+        bytes_from.push_back({{AnchorKind::kCall, plan.calls.size()}, event.time_ns});
+        cts_from = bytes_from.back();
         last_cts_ns.reset();
         open_calls.push_back(plan.calls.size());
         plan.calls.push_back(&event);
@@ -89,13 +126,14 @@ Plan MakePlan(const RecordedSession& session) {
         }
         break;
       case Kind::kTx:
-        bytes_from = {{AnchorKind::kWrite, plan.writes.size()}, event.time_ns};
+        bytes_from.push_back({{AnchorKind::kWrite, plan.writes.size()}, event.time_ns});
         plan.writes.push_back(&event);
         break;
       case Kind::kRegister:
         plan.registers.push_back(&event);
         if (IsLineWrite(event)) {
-          bytes_from = cts_from = {{AnchorKind::kLines, line_writes++}, event.time_ns};
+          bytes_from.push_back({{AnchorKind::kLines, line_writes++}, event.time_ns});
+          cts_from = bytes_from.back();
           last_cts_ns.reset();
         }
         break;
@@ -104,10 +142,25 @@ Plan MakePlan(const RecordedSession& session) {
         last_cts_ns.reset();
         plan.rts.push_back(&event);
         break;
-      case Kind::kRx:
-        plan.actions[bytes_from.key].push_back(
-            {&event, event.time_ns >= bytes_from.time_ns ? event.time_ns - bytes_from.time_ns : 0});
+      case Kind::kRx: {
+        const uint64_t arrival = arrivals[read++];
+        const uint64_t leaves = arrival - std::min(arrival, WireNs(event));
+        // Back to back with the read before: one run of the engine's, which
+        // goes as one, timed from the act the run is timed from.
+        const bool joins = previous_read != nullptr && previous_read->baud == event.baud &&
+                           previous_arrival + WireNs(event) == arrival;
+        if (!joins) {
+          size_t from = bytes_from.size() - 1;
+          while (from > 0 && bytes_from[from].time_ns > leaves) --from;
+          run_from = bytes_from[from];
+        }
+        std::vector<EngineAction>& actions = plan.actions[run_from.key];
+        if (joins) actions.back().joins_next = true;
+        actions.push_back({&event, arrival - std::min(arrival, run_from.time_ns)});
+        previous_read = &event;
+        previous_arrival = arrival;
         break;
+      }
       case Kind::kCts: {
         const uint64_t after = last_cts_ns ? *last_cts_ns + 1 : cts_from.time_ns;
         plan.actions[cts_from.key].push_back(
@@ -268,49 +321,26 @@ class Watcher final : public platform::SessionObserver {
     Answer({AnchorKind::kRts, number}, now_ns);
   }
 
-  // Puts the engine's answers timed from this act on their way. The bytes of
-  // one act go back to back where their reads came quicker than the line
-  // carries them: each as late as it can be and still have arrived by its
-  // read, and those that meet as one run.
+  // Puts the engine's answers timed from this act on their way: CTS values,
+  // and the bytes of the reads, each to have arrived when the plan says,
+  // those that met as one run of the engine's sent as one.
   void Answer(AnchorKey key, uint64_t now_ns) {
     if (divergence_.found) return;
     const auto found = plan_.actions.find(key);
     if (found == plan_.actions.end()) return;
     auto lock = terminal_.Lock();
-    const uint64_t interval_ns = terminal_.line().timeouts().read_interval_ms * kNsPerMs;
-    std::vector<std::pair<uint64_t, const RecordedEvent*>> sends;
+    std::vector<uint8_t> run;
     for (const EngineAction& action : found->second) {
       const RecordedEvent& event = *action.event;
-      const uint64_t at_ns = now_ns + action.delay_ns;
       if (event.kind == Kind::kCts) {
-        peer_.SetCtsAt(at_ns, event.on);
+        peer_.SetCtsAt(now_ns + action.delay_ns, event.on);
         continue;
       }
-      // A read that came back short ended at its interval time-out.
-      const bool short_read = event.asked > event.bytes.size();
-      const uint64_t back = short_read ? std::min(interval_ns, action.delay_ns) : 0;
-      sends.emplace_back(at_ns - back, &event);
-    }
-    for (size_t i = sends.size(); i-- > 1;) {
-      const RecordedEvent& next = *sends[i].second;
-      const uint64_t latest = sends[i].first - std::min(sends[i].first, WireNs(next));
-      sends[i - 1].first = std::min(sends[i - 1].first, latest);
-    }
-    // Reads that met back to back met one run of the engine's: it goes as one.
-    std::vector<uint8_t> run;
-    for (size_t i = 0; i < sends.size(); ++i) {
-      const RecordedEvent& event = *sends[i].second;
       run.insert(run.end(), event.bytes.begin(), event.bytes.end());
-      const bool joins_next = i + 1 < sends.size() && sends[i + 1].second->baud == event.baud &&
-                              sends[i].first + WireNs(*sends[i + 1].second) == sends[i + 1].first;
-      if (joins_next) continue;
-      peer_.SendBy(sends[i].first, event.baud, std::move(run));
+      if (action.joins_next) continue;
+      peer_.SendBy(now_ns + action.delay_ns, event.baud, std::move(run));
       run.clear();
     }
-  }
-
-  static uint64_t WireNs(const RecordedEvent& read) {
-    return read.bytes.size() * sim::SerialLine::ByteTimeNs(read.baud);
   }
 
   const Plan& plan_;
@@ -360,6 +390,7 @@ bool CheckReplayable(const RecordedSession& session, std::string* error) {
 bool Replay(const RecordedSession& session, const ReplayOptions& options, ReplayReport* report,
             std::string* error) {
   *report = ReplayReport{};
+  ResetDriverState();  // the library as a caller's process loads it
   const Plan plan = MakePlan(session);
   sim::Scenario scenario;
   scenario.echo_debug = options.echo_debug;

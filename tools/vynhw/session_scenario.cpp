@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -73,19 +74,21 @@ uint64_t Median(std::vector<uint64_t> values) {
   return values[values.size() / 2];
 }
 
-// What the engine sent after one act of the driver, until the next.
-struct Answer {
-  const RecordedEvent* after = nullptr;  // the tx or the call it answers; nullptr: none
-  std::vector<uint8_t> bytes;
-  std::vector<const RecordedEvent*> reads;
-  bool short_read = false;
-};
-
 struct Barcode {
   int line;
-  std::optional<std::vector<uint8_t>> packet;  // nullptr: the read got nothing
+  std::optional<std::vector<uint8_t>> packet;  // none: the read got nothing
   bool truncated = false;
   bool no_ack_cts = false;
+};
+
+// A packet of the driver's that waits for its reply; the engine answers in
+// the order of the packets.
+struct Outstanding {
+  int number;          // among the driver's packets, from 1
+  int parameter_send;  // among its parameter sends, from 1; 0: another packet
+  std::string name;
+  int line;
+  uint64_t end_ns;  // when its last byte left
 };
 
 class Reader {
@@ -96,8 +99,10 @@ class Reader {
 
  private:
   void Read();
-  void CloseAnswer();
-  void TakePackets(const Answer& answer);
+  void OnWrite(const RecordedEvent& event);
+  void OnRead(const RecordedEvent& event);
+  void OnEnginePacket(const std::vector<uint8_t>& packet, const RecordedEvent& first_read);
+  void GiveUpWaiting();
   void Fault(int line, std::string text) { faults_.push_back({line, std::move(text)}); }
 
   const RecordedSession& session_;
@@ -114,9 +119,12 @@ class Reader {
   std::vector<uint8_t> refusal_;
   int replies_ = 0, parameter_sends_ = 0, blocks_ = 0, packets_ = 0, unanswered_ = 0;
   // While reading.
-  Answer answer_;
+  std::deque<Outstanding> outstanding_;
+  std::vector<uint8_t> engine_bytes_;  // of a packet still coming
+  const RecordedEvent* engine_first_read_ = nullptr;
+  bool raw_ = false;  // after the download's commands and blocks: single bytes
   std::string call_;
-  bool reading_ = false;  // between a trigger pull and the end of the read
+  bool reading_ = false;  // between a trigger pull and its release
   std::optional<uint64_t> trigger_ns_;
   bool read_answered_ = false;
   int read_line_ = 0;
@@ -128,9 +136,8 @@ void Reader::Read() {
   for (const RecordedEvent& event : session_.events) {
     switch (event.kind) {
       case Kind::kCall:
-        CloseAnswer();
+        GiveUpWaiting();
         call_ = event.name;
-        answer_ = {&event, {}, {}, false};
         break;
       case Kind::kReturn:
         if (event.name == "LSCHwFWGetFirmwareVersion" || event.name == "LSCHwGetModuleInfo") {
@@ -140,20 +147,10 @@ void Reader::Read() {
         }
         break;
       case Kind::kTx:
-        // The host's acknowledgement of a barcode, sent when CTS never came.
-        if (event.bytes == std::vector<uint8_t>(std::begin(HostAck), std::end(HostAck)) &&
-            !cts_seen_on_ && !barcodes_.empty()) {
-          barcodes_.back().no_ack_cts = true;
-        }
-        CloseAnswer();
-        answer_ = {&event, {}, {}, false};
-        if (!first_speed_) first_speed_ = event.baud;
+        OnWrite(event);
         break;
       case Kind::kRx:
-        if (!first_speed_) first_speed_ = event.baud;
-        answer_.bytes.insert(answer_.bytes.end(), event.bytes.begin(), event.bytes.end());
-        answer_.reads.push_back(&event);
-        answer_.short_read = answer_.short_read || event.asked > event.bytes.size();
+        OnRead(event);
         break;
       case Kind::kSpeed:
         if (std::find(speeds_.begin(), speeds_.end(), event.baud) == speeds_.end()) {
@@ -162,14 +159,11 @@ void Reader::Read() {
         break;
       case Kind::kRegister:
         if (event.text == kTriggerPull && call_ == "LSCHwStartScan") {
-          CloseAnswer();
-          if (reading_ && !read_answered_) barcodes_.push_back({read_line_, std::nullopt});
           reading_ = true;
           read_answered_ = false;
           read_line_ = event.line;
           trigger_ns_ = event.time_ns;
         } else if (event.lines == "trigger" && call_ == "LSCHwStopScan") {  // released
-          CloseAnswer();
           if (reading_ && !read_answered_) {
             barcodes_.push_back({read_line_, std::nullopt});
             Fault(read_line_, "a read the engine did not answer");
@@ -193,89 +187,104 @@ void Reader::Read() {
         break;
     }
   }
-  CloseAnswer();
+  GiveUpWaiting();
 }
 
-// An answer ends with the driver's next act; the bytes it held are packets
-// after a packet or a read, single bytes after the download's commands.
-void Reader::CloseAnswer() {
-  Answer answer = std::move(answer_);
-  answer_ = {};
-  if (answer.after == nullptr) return;
-  const RecordedEvent& after = *answer.after;
-  const bool after_write = after.kind == Kind::kTx;
-  const std::string name = after_write ? NamePacket(after.bytes, 0, true).first : "";
-  const bool packet_written =
-      after_write && after.bytes.size() >= 4 && after.bytes[0] + kFrameExtra == after.bytes.size();
-  const bool host_ack = after_write && name == "acknowledgement";
-  if (after_write) ++packets_;
-  if (after_write && after.bytes.size() >= 2 && after.bytes[1] == kOpcodeParameterSend) {
-    ++parameter_sends_;
+void Reader::OnWrite(const RecordedEvent& event) {
+  if (!first_speed_) first_speed_ = event.baud;
+  const std::string name = NamePacket(event.bytes, 0, true).first;
+  const bool framed = event.bytes.size() >= 4 && event.bytes[0] + kFrameExtra == event.bytes.size();
+  raw_ = !framed;
+  if (name.rfind("block ", 0) == 0) ++blocks_;
+  if (!framed) return;
+  ++packets_;
+  // The host's acknowledgement of a barcode, sent when CTS never came.
+  if (event.bytes == std::vector<uint8_t>(std::begin(HostAck), std::end(HostAck))) {
+    if (!cts_seen_on_ && !barcodes_.empty()) barcodes_.back().no_ack_cts = true;
+    return;
   }
-  if (after_write && name.rfind("block ", 0) == 0) {
-    ++blocks_;
-    if (!answer.bytes.empty() && answer.bytes[0] == kNak) {
+  const bool parameter_send = event.bytes[1] == kOpcodeParameterSend;
+  if (parameter_send) ++parameter_sends_;
+  outstanding_.push_back({packets_, parameter_send ? parameter_sends_ : 0, name, event.line,
+                          event.time_ns + WireNs(event.bytes.size(), event.baud)});
+}
+
+void Reader::OnRead(const RecordedEvent& event) {
+  if (!first_speed_) first_speed_ = event.baud;
+  if (raw_) {
+    if (!event.bytes.empty() && event.bytes[0] == kNak && blocks_ > 0) {
       if (!first_nak_block_) first_nak_block_ = blocks_;
-      Fault(answer.reads[0]->line, "block " + std::to_string(blocks_) + " answered NAK");
+      Fault(event.line, "block " + std::to_string(blocks_) + " answered NAK");
     }
     return;
   }
-  if (after_write && !packet_written) return;  // the download's commands and bytes
-  if (answer.bytes.empty()) {
-    if (packet_written && !host_ack) {
-      ++unanswered_;
-      Fault(after.line,
-            "packet " + std::to_string(packets_) + " from the driver (" + name + ") not answered");
+  for (const uint8_t byte : event.bytes) {
+    if (engine_bytes_.empty()) engine_first_read_ = &event;
+    engine_bytes_.push_back(byte);
+    if (engine_bytes_.size() == engine_bytes_[0] + kFrameExtra) {
+      OnEnginePacket(engine_bytes_, *engine_first_read_);
+      engine_bytes_.clear();
     }
-    return;
   }
-  if (after_write && !answer.reads.empty()) {
-    const RecordedEvent& first = *answer.reads[0];
-    const uint64_t sent_end = after.time_ns + WireNs(after.bytes.size(), after.baud);
-    const uint64_t reply_start = first.time_ns - WireNs(first.bytes.size(), first.baud);
-    if (reply_start > sent_end) reply_latencies_ns_.push_back(reply_start - sent_end);
-  }
-  TakePackets(answer);
 }
 
-void Reader::TakePackets(const Answer& answer) {
-  size_t at = 0;
-  while (at < answer.bytes.size()) {
-    const size_t whole = answer.bytes[at] + kFrameExtra;
-    const size_t end = std::min(answer.bytes.size(), at + whole);
-    const std::vector<uint8_t> packet(answer.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                      answer.bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    at = end;
-    const int line = answer.reads.empty() ? 0 : answer.reads[0]->line;
-    const bool whole_packet = packet.size() == whole && packet.size() >= kDecodeHeader;
-    const uint8_t opcode = packet.size() >= 2 ? packet[1] : 0;
-    if (opcode == kOpcodeDecodeData && call_ == "LSCHwGetDecodeResult") {
-      if (reading_ && trigger_ns_) {
-        scan_times_ns_.push_back(answer.reads[0]->time_ns - *trigger_ns_ -
-                                 WireNs(answer.reads[0]->bytes.size(), answer.reads[0]->baud));
-      }
-      barcodes_.push_back({line, packet, !whole_packet});
-      read_answered_ = true;
-      if (!whole_packet)
-        Fault(line, "a decode packet cut short");
-      else if (!ChecksumGood(packet))
-        Fault(line, "a decode packet with a bad checksum");
-      continue;
+void Reader::OnEnginePacket(const std::vector<uint8_t>& packet, const RecordedEvent& first_read) {
+  const uint8_t opcode = packet.size() >= 2 ? packet[1] : 0;
+  const bool whole = packet.size() >= kDecodeHeader;
+  if (opcode == kOpcodeDecodeData && call_ == "LSCHwGetDecodeResult") {
+    if (reading_ && trigger_ns_) {
+      scan_times_ns_.push_back(first_read.time_ns - *trigger_ns_ -
+                               WireNs(first_read.bytes.size(), first_read.baud));
     }
-    ++replies_;
-    if (!ChecksumGood(packet)) {
-      if (!first_bad_reply_) first_bad_reply_ = replies_;
-      Fault(line, "reply " + std::to_string(replies_) + " with a bad checksum");
-    }
-    if (opcode == kRefusalOpcode) {
-      if (!first_refused_) first_refused_ = parameter_sends_;
-      if (refusal_.empty()) refusal_.assign(packet.begin(), packet.end() - kFrameExtra);
-      Fault(line, "parameter send " + std::to_string(parameter_sends_) + " refused");
-    }
-    if (opcode == kRevisionOpcode && whole_packet && !revision_) {
-      revision_ = std::string(packet.begin() + 4, packet.end() - kFrameExtra);
-    }
+    barcodes_.push_back({first_read.line, packet});
+    read_answered_ = true;
+    if (!ChecksumGood(packet)) Fault(first_read.line, "a decode packet with a bad checksum");
+    return;
   }
+  if (opcode == kOpcodeDecodeData || outstanding_.empty()) return;  // the engine's own reports
+  const Outstanding answered = outstanding_.front();
+  outstanding_.pop_front();
+  ++replies_;
+  const uint64_t reply_start =
+      first_read.time_ns - WireNs(first_read.bytes.size(), first_read.baud);
+  if (outstanding_.empty() && reply_start > answered.end_ns) {
+    reply_latencies_ns_.push_back(reply_start - answered.end_ns);
+  }
+  if (!ChecksumGood(packet)) {
+    if (!first_bad_reply_) first_bad_reply_ = replies_;
+    Fault(first_read.line, "reply " + std::to_string(replies_) + " (to packet " +
+                               std::to_string(answered.number) + ", " + answered.name +
+                               ") with a bad checksum");
+  }
+  if (opcode == kRefusalOpcode && whole) {
+    if (!first_refused_ && answered.parameter_send > 0) first_refused_ = answered.parameter_send;
+    if (refusal_.empty()) refusal_.assign(packet.begin(), packet.end() - kFrameExtra);
+    Fault(first_read.line,
+          "packet " + std::to_string(answered.number) + " (" + answered.name + ") refused");
+  }
+  if (opcode == kRevisionOpcode && whole && !revision_) {
+    revision_ = std::string(packet.begin() + 4, packet.end() - kFrameExtra);
+  }
+}
+
+// A call that ends with packets still waiting: they were not answered; a
+// packet begun and not finished was cut short.
+void Reader::GiveUpWaiting() {
+  for (const Outstanding& packet : outstanding_) {
+    ++unanswered_;
+    Fault(packet.line, "packet " + std::to_string(packet.number) + " from the driver (" +
+                           packet.name + ") not answered");
+  }
+  outstanding_.clear();
+  if (!engine_bytes_.empty() && engine_first_read_ != nullptr) {
+    if (engine_bytes_.size() >= 2 && engine_bytes_[1] == kOpcodeDecodeData &&
+        call_ == "LSCHwGetDecodeResult") {
+      barcodes_.push_back({engine_first_read_->line, engine_bytes_, true});
+      read_answered_ = true;
+    }
+    Fault(engine_first_read_->line, "a packet from the engine cut short");
+  }
+  engine_bytes_.clear();
 }
 
 std::string Reader::Scenario() const {
