@@ -162,8 +162,10 @@ void RegistryKeyClosed(Handle key) {
   }
 }
 
+// A port opened has the speed it is set to next.
 void Open(const char* name, bool opened) {
-  Report(SessionEventKind::kOpen, [&](Tap&, SessionEvent& event) {
+  Report(SessionEventKind::kOpen, [&](Tap& tap, SessionEvent& event) {
+    if (opened) tap.baud = 0;
     event.text = name;
     event.on = opened;
   });

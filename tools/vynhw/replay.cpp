@@ -427,8 +427,9 @@ bool Replay(const RecordedSession& session, const ReplayOptions& options, Replay
     const std::optional<RecordedEvent> replayed = watcher.TakeReturn();
     row.replayed = replayed.has_value();
     if (replayed) row.replay = Describe(*replayed, call);
-    row.matched = returned == nullptr || (replayed && replayed->result == returned->result &&
-                                          replayed->values_text == returned->values_text);
+    row.matched = returned == nullptr ||
+                  (replayed && replayed->result == returned->result &&
+                   (replayed->values_text == returned->values_text || !OutputsCompared(call.name)));
     if (!row.matched) {
       watcher.Diverge("call",
                       "call " + std::to_string(row.number) + " " + row.name + ": recorded " +

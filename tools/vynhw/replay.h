@@ -17,7 +17,8 @@
 //
 // Held against the session, each in the order of its kind: every packet the
 // driver writes (its bytes and speed), every register write, every RTS
-// change, and every export's result and outputs. The first difference ends
+// change, and every export's result and outputs (not the event ring's words,
+// which the session found in shared RAM). The first difference ends
 // the replay: the export under way is broken off (a stop request) and no
 // further call is made.
 #pragma once

@@ -257,6 +257,8 @@ std::string Written(const std::vector<RecordedValue>& outputs) {
 
 bool ReplayableExport(const std::string& name) { return Find(name) != nullptr; }
 
+bool OutputsCompared(const std::string& name) { return name != "LSCHwReadLog"; }
+
 int32_t CallRecordedExport(const RecordedEvent& call) {
   const ReplayedExport* entry = Find(call.name);
   return entry != nullptr ? entry->invoke(Arguments(call)) : LscResultCommFailed;

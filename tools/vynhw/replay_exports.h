@@ -15,6 +15,11 @@ namespace vyn::cli {
 // Whether `name` is an export the replay calls.
 bool ReplayableExport(const std::string& name);
 
+// Whether the replay holds the export's outputs against the session's, not
+// only its result. The event ring's words are not: the ring outlives the
+// session in shared RAM, and other programs write it.
+bool OutputsCompared(const std::string& name);
+
 // Calls the export of a recorded call line with its arguments; the result.
 int32_t CallRecordedExport(const platform::RecordedEvent& call);
 
