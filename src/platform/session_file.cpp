@@ -12,6 +12,9 @@ namespace {
 constexpr const char* kFactNames[] = {"format", "library", "backend", "port", "assume-cts"};
 constexpr uint64_t kNsPerUs = 1000;
 constexpr uint32_t kFractionDigits = 3;
+// Longer than any session runs (three years), and short enough that a
+// replay's simulated time never wraps.
+constexpr uint64_t kLongestSessionUs = uint64_t{100'000'000'000'000};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -137,7 +140,7 @@ std::optional<int64_t> Signed(const std::string& text) {
 std::optional<uint64_t> Time(const std::string& text) {
   const size_t dot = text.find('.');
   if (dot == std::string::npos || text.size() - dot - 1 != kFractionDigits) return std::nullopt;
-  const std::optional<uint64_t> us = Unsigned(text.substr(0, dot), UINT64_MAX / kNsPerUs - 1);
+  const std::optional<uint64_t> us = Unsigned(text.substr(0, dot), kLongestSessionUs);
   const std::optional<uint64_t> ns = Unsigned(text.substr(dot + 1));
   if (!us || !ns) return std::nullopt;
   return *us * kNsPerUs + *ns;

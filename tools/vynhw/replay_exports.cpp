@@ -1,9 +1,11 @@
 #include "replay_exports.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "VynHw.h"
+#include "protocol/packet.h"
 #include "symbology_names.h"
 
 namespace vyn::cli {
@@ -78,26 +80,37 @@ int32_t SetCustomize(const Arguments& a) {
   return LSCHwSetCustomize(a.Fill("customize", &customize));
 }
 
+// The image the call line holds; a line edited to hold less is replayed
+// with what it holds.
 int32_t DownloadFirmware(const Arguments& a) {
   const std::string* image = a.Bytes("image");
-  const auto size = a.Uint("size");
-  if (image == nullptr || image->size() < size) return LSCHwFWDownloadFirmware(nullptr, size);
+  static const uint8_t kNone = 0;
+  if (image == nullptr || image->empty()) return LSCHwFWDownloadFirmware(&kNone, 0);
+  const auto size = static_cast<uint32_t>(std::min<uint64_t>(a.Uint("size"), image->size()));
   return LSCHwFWDownloadFirmware(reinterpret_cast<const uint8_t*>(image->data()), size);
 }
 
+// As many records as a session keeps of one call, at most.
 int32_t ScanTest(const Arguments& a) {
-  const int32_t count = a.Int("count");
+  constexpr int32_t kMostRecords = 1000;
+  const int32_t count = std::min(a.Int("count"), kMostRecords);
   std::vector<ScanTestResult> results(count > 0 ? static_cast<size_t>(count) : 1);
   return LSCHwScanTest(a.Uint("mode"), count, results.data());
 }
 
+// The command in a buffer as long as the call says (up to one past what the
+// export takes), so that the export never reads past what the line holds.
 int32_t SendReceiveCommandData(const Arguments& a) {
-  const std::string* command = a.Bytes("command");
+  constexpr auto kLongestCommand = static_cast<int32_t>(kProtocolBufferBytes + 1);
+  const int32_t length = a.Int("length");
+  std::vector<uint8_t> command(static_cast<size_t>(std::clamp(length, 0, kLongestCommand)) + 1);
+  if (const std::string* bytes = a.Bytes("command")) {
+    std::memcpy(command.data(), bytes->data(), std::min(bytes->size(), command.size()));
+  }
   uint8_t reply[LscCommandReplyBufferSize] = {};
   int32_t reply_length = 0;
-  return LSCHwSendReceiveCommandData(
-      command != nullptr ? reinterpret_cast<const uint8_t*>(command->data()) : nullptr,
-      a.Int("length"), reply, &reply_length);
+  return LSCHwSendReceiveCommandData(a.Bytes("command") != nullptr ? command.data() : nullptr,
+                                     length, reply, &reply_length);
 }
 
 int32_t ReadLog(const Arguments& a) {
