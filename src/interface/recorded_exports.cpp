@@ -14,8 +14,6 @@ namespace {
 
 using namespace vyn;
 
-// The most scan-test records a session keeps of one call.
-constexpr int32_t kMostScanTestRecords = 1000;
 // The outputs of LSCHwSystemSettingsPath and LSCHwGetKeyQuickEventName.
 constexpr uint32_t kSettingsPathUnits = 10;
 constexpr uint32_t kKeyEventNameUnits = 23;
@@ -154,16 +152,13 @@ extern "C" int32_t LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size) 
 
 // ---- Service functions ----
 
+// Only the result: a read that fails ends the collection and leaves the
+// later records as the caller had them, so which records hold the engine's
+// reads is the engine's bytes' to say.
 extern "C" int32_t LSCHwScanTest(uint32_t mode, int32_t count, ScanTestResult* results) {
   constexpr const char* kName = "LSCHwScanTest";
   RecordBegin(kName, {Number("mode", mode), Number("count", count)});
-  const int32_t result = exports::LSCHwScanTest(mode, count, results);
-  if (result != LscResultSuccess || count <= 0 || count > kMostScanTestRecords) {
-    return RecordReturn(kName, result);
-  }
-  return RecordReturn(
-      kName, result,
-      {Bytes("results", results, static_cast<uint32_t>(count) * sizeof(ScanTestResult))});
+  return RecordReturn(kName, exports::LSCHwScanTest(mode, count, results));
 }
 
 extern "C" int32_t LSCHwGetCalibResult(CalibResult* result_record) {

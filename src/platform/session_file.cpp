@@ -444,7 +444,8 @@ bool ParseSession(std::string_view text, const std::string& origin, RecordedSess
     }
   }
   if (!format_seen) {
-    *error = origin + ":" + std::to_string(number) + ": not a session file: no events";
+    *error = origin + ":" + std::to_string(number > 0 ? number : 1) +
+             ": not a session file: no events";
     return false;
   }
   return true;

@@ -90,9 +90,10 @@ int32_t DownloadFirmware(const Arguments& a) {
   return LSCHwFWDownloadFirmware(reinterpret_cast<const uint8_t*>(image->data()), size);
 }
 
-// As many records as a session keeps of one call, at most.
+// Room for the records the call asked for, up to a bound a session's size
+// can justify.
 int32_t ScanTest(const Arguments& a) {
-  constexpr int32_t kMostRecords = 1000;
+  constexpr int32_t kMostRecords = 100000;
   const int32_t count = std::min(a.Int("count"), kMostRecords);
   std::vector<ScanTestResult> results(count > 0 ? static_cast<size_t>(count) : 1);
   return LSCHwScanTest(a.Uint("mode"), count, results.data());
