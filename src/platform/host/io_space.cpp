@@ -41,9 +41,11 @@ bool DevMemRequested(const Settings& settings) {
 
 }  // namespace
 
-HostIoSpace::HostIoSpace(const Settings& settings)
+HostIoSpace::HostIoSpace(const Settings& settings, WindowUse use)
     : folder_(HostPath(settings, "memory.folder", kDefaultMemoryFolder)),
-      dev_mem_(DevMemRequested(settings)) {}
+      dev_mem_(DevMemRequested(settings)),
+      use_(use),
+      lock_(folder_) {}
 
 HostIoSpace::~HostIoSpace() {
   for (auto& [address, mapping] : mappings_) munmap(mapping.region, mapping.region_bytes);
@@ -58,10 +60,17 @@ void* HostIoSpace::Map(uint64_t physical_address, uint32_t size) {
   Mapping mapping;
   mapping.size = size;
   mapping.kind = known->kind;
+  mapping.locked = use_ == WindowUse::kDrive && known->kind != WindowKind::kRam;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder_, ignored);
+  if (mapping.locked && !lock_.Acquire()) return nullptr;
   const bool mapped = dev_mem_ && known->kind != WindowKind::kRam
                           ? MapDeviceMemory(physical_address, size, &mapping)
                           : MapFile(*known, size, &mapping);
-  if (!mapped) return nullptr;
+  if (!mapped) {
+    if (mapping.locked) lock_.Release();
+    return nullptr;
+  }
   std::lock_guard lock(mutex_);
   mappings_[mapping.address] = mapping;
   return mapping.address;
@@ -94,8 +103,6 @@ int HostIoSpace::CreateWindowFile(const std::string& path, const KnownWindow& kn
 }
 
 bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapping) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
   const std::string path = folder_ + "/" + WindowFileName(known.base);
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
@@ -148,6 +155,7 @@ void HostIoSpace::Unmap(void* window, uint32_t) {
   auto it = mappings_.find(static_cast<uint8_t*>(window));
   if (it == mappings_.end()) return;
   munmap(it->second.region, it->second.region_bytes);
+  if (it->second.locked) lock_.Release();
   mappings_.erase(it);
 }
 
