@@ -36,10 +36,12 @@ inline constexpr const char* kExitStatusHelp =
     "exit status:\n"
     "  0    the command did its job\n"
     "  1    the engine or the device failed (info: the engine does not work; read:\n"
-    "       no read delivered)\n"
+    "       no read delivered, or the line hung up); the last line on standard\n"
+    "       error says why\n"
     "  2    a usage error, or settings or an input file that cannot be used\n"
     "  130, 143, 129  ended by SIGINT, SIGTERM or SIGHUP, after releasing the\n"
-    "       trigger and powering the engine down\n";
+    "       trigger and powering the engine down ('interrupted by SIGINT')\n"
+    "With --json the last object says the same in exit_status.\n";
 
 // Prints "vynhw NAME: MESSAGE (see 'vynhw NAME --help')" on standard error,
 // one line; returns the exit status for a usage error. NAME nullptr: the

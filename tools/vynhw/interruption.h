@@ -2,10 +2,10 @@
 // the way its own end does: the signal is only noted, the command's loops
 // stop at their next turn, release the trigger, power the engine down and end
 // the library's use (LSCHwDeinit), and the tool exits with 128 + the signal
-// (130, 143, 129). The serial port the library gets fails every exchange
-// from the signal on (stop_aware_serial.h), so the current call returns
-// within moments, a bring-up's retries included; a firmware download runs to
-// its end first.
+// (130, 143, 129), saying "interrupted by SIGINT". The serial port the
+// library gets fails every exchange from the signal on (stop_aware_serial.h),
+// so the current call returns within moments, a bring-up's retries included;
+// a firmware download runs to its end first.
 #pragma once
 
 namespace vyn::cli {
@@ -14,5 +14,13 @@ void CatchStopSignals();
 // The signal that asked the tool to stop, or 0.
 int StopSignal();
 inline bool Interrupted() { return StopSignal() != 0; }
+// "SIGINT", "SIGTERM" or "SIGHUP"; "" before a stop signal came.
+const char* StopSignalName();
+
+// While set, a stop signal also writes "vynhw NAME: interrupted by SIGINT:
+// TEXT" on standard error at once, from the signal handler: for work that
+// runs to its end first. `name` and `text` must outlive the notice; nullptr
+// clears it.
+void SetStopNotice(const char* name, const char* text);
 
 }  // namespace vyn::cli

@@ -7,7 +7,19 @@ namespace vyn::cli {
 bool StopAwareSerial::stopped() const { return Interrupted() && !shielded_; }
 
 platform::Handle StopAwareSerial::Open(const char* name) {
-  return stopped() ? platform::kInvalidHandle : next_.Open(name);
+  if (stopped()) return platform::kInvalidHandle;
+  const platform::Handle port = next_.Open(name);
+  if (port != platform::kInvalidHandle) {
+    ++open_ports_;
+    ever_opened_ = true;
+  }
+  return port;
+}
+
+bool StopAwareSerial::Close(platform::Handle port) {
+  const bool closed = next_.Close(port);
+  if (closed) --open_ports_;
+  return closed;
 }
 
 bool StopAwareSerial::GetModemStatus(platform::Handle port, uint32_t* status) {

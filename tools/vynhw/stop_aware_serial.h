@@ -5,6 +5,10 @@
 // command can release the trigger and power the engine down. A firmware
 // download is shielded: breaking it off would leave the engine without
 // working firmware, so it runs to its end first.
+//
+// It also keeps count of the ports the library holds open, so that a command
+// can tell an engine that is down (its port closed after a failed bring-up)
+// from one that is only quiet, and a port that never opened from one that did.
 #pragma once
 
 #include <atomic>
@@ -19,9 +23,14 @@ class StopAwareSerial : public platform::SerialPorts {
 
   // While shielded, a stop signal does not break exchanges off.
   void Shield(bool on) { shielded_ = on; }
+  bool shielded() const { return shielded_; }
+
+  // Whether the library holds a port open now, and whether one ever opened.
+  bool port_open() const { return open_ports_ > 0; }
+  bool port_opened() const { return ever_opened_; }
 
   platform::Handle Open(const char* name) override;
-  bool Close(platform::Handle port) override { return next_.Close(port); }
+  bool Close(platform::Handle port) override;
   bool GetSettings(platform::Handle port, platform::SerialSettings* settings) override {
     return next_.GetSettings(port, settings);
   }
@@ -46,6 +55,8 @@ class StopAwareSerial : public platform::SerialPorts {
 
   platform::SerialPorts& next_;
   std::atomic<bool> shielded_{false};
+  std::atomic<int> open_ports_{0};
+  std::atomic<bool> ever_opened_{false};
 };
 
 }  // namespace vyn::cli
