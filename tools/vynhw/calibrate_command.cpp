@@ -82,7 +82,7 @@ int CalibrateCommand(int argc, char** argv) {
         .Add("calls", int64_t{calls})
         .Add("calibration_ms", static_cast<double>(took_ns) / 1e6)
         .AddRaw("words", JsonArray(words));
-    std::puts(AddEnd(object, status, session.get()).str().c_str());
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("engine:              %s\n", session->description().c_str());
     std::printf("LSCHwInit:           %d\n", init_result);
@@ -97,8 +97,7 @@ int CalibrateCommand(int argc, char** argv) {
   ReportEnd("calibrate", status,
             "no calibration result after " + std::to_string(calls) + " call" +
                 (calls == 1 ? "" : "s") + " (the last returned " + std::to_string(result_code) +
-                ")",
-            session.get());
+                ")");
   return status;
 }
 

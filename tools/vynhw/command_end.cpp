@@ -4,7 +4,6 @@
 
 #include "failure_report.h"
 #include "interruption.h"
-#include "session.h"
 
 namespace vyn::cli {
 
@@ -16,25 +15,23 @@ constexpr int kSignalExitBase = 128;
 
 int EndStatus(int status) { return Interrupted() ? kSignalExitBase + StopSignal() : status; }
 
-void ReportEnd(const char* name, int status, const std::string& why, const Session* session) {
+void ReportEnd(const char* name, int status, const std::string& why) {
   if (Interrupted()) {
     std::fprintf(stderr, "vynhw %s: interrupted by %s\n", name, StopSignalName());
     return;
   }
   if (status == 0) return;
   if (!why.empty()) std::fprintf(stderr, "vynhw %s: %s\n", name, why.c_str());
-  if (session == nullptr || !session->simulated()) PrintFailureNotes(name);
+  PrintFailureNotes(name);
 }
 
-JsonObject& AddEnd(JsonObject& object, int status, const Session* session) {
+JsonObject& AddEnd(JsonObject& object, int status) {
   if (Interrupted()) {
     object.Add("interrupted", StopSignalName());
   } else {
     object.AddRaw("interrupted", "null");
   }
-  const bool noted = session == nullptr || !session->simulated();
-  return object.Add("exit_status", int64_t{status})
-      .AddRaw("failures", noted ? FailureNotesJson() : std::string("[]"));
+  return object.Add("exit_status", int64_t{status}).AddRaw("failures", FailureNotesJson());
 }
 
 }  // namespace vyn::cli

@@ -10,19 +10,17 @@
 
 namespace vyn::cli {
 
-class Session;
-
 // The status the command exits with: the work's own `status`, or 128 + the
 // stop signal when one came.
 int EndStatus(int status);
 
 // After a stop signal "vynhw NAME: interrupted by SIGINT"; otherwise, when
 // `status` is not 0, "vynhw NAME: WHY" (unless `why` is empty) and the causes
-// the backend noted. `session` may be nullptr (a command without one).
-void ReportEnd(const char* name, int status, const std::string& why, const Session* session);
+// the installed backend noted.
+void ReportEnd(const char* name, int status, const std::string& why);
 
 // The fields every command's JSON ends with: interrupted (the signal's name,
-// or null), exit_status and failures.
-JsonObject& AddEnd(JsonObject& object, int status, const Session* session);
+// or null), exit_status and failures (the backend's notes).
+JsonObject& AddEnd(JsonObject& object, int status);
 
 }  // namespace vyn::cli

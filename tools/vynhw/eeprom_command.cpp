@@ -76,7 +76,7 @@ int EepromCommand(int argc, char** argv) {
         .AddRaw("swing_words", JsonArray(words))
         .Add("model_result", int64_t{model_result})
         .Add("model_flag_set", model_result == LscResultSuccess);
-    std::puts(AddEnd(object, status, session.get()).str().c_str());
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("engine:                   %s\n", session->description().c_str());
     std::printf("LSCHwInit:                %d\n", init_result);
@@ -93,8 +93,7 @@ int EepromCommand(int argc, char** argv) {
   LSCHwDeinit();
   ReportEnd("eeprom", status,
             "the swing parameters could not be read (LSCHwGetEepromSwingParam returned " +
-                std::to_string(swing_result) + ")",
-            session.get());
+                std::to_string(swing_result) + ")");
   return status;
 }
 

@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "json.h"
+#include "platform/diagnostics.h"
 
 namespace vyn::cli {
 
 namespace {
 
-using platform::host::FailedStep;
-using platform::host::FailureNote;
+using platform::FailedStep;
+using platform::FailureNote;
 
 struct StepText {
   FailedStep step;
@@ -84,7 +85,7 @@ FailureText DescribeFailure(const FailureNote& note) {
 }
 
 void PrintFailureNotes(const char* name) {
-  for (const FailureNote& note : platform::host::FailureNotes()) {
+  for (const FailureNote& note : platform::FailureNotes()) {
     const FailureText text = DescribeFailure(note);
     std::fprintf(stderr, "vynhw %s: %s\n", name, text.message.c_str());
     for (const std::string& hint : text.hints) {
@@ -95,7 +96,7 @@ void PrintFailureNotes(const char* name) {
 
 std::string FailureNotesJson() {
   std::vector<std::string> items;
-  for (const FailureNote& note : platform::host::FailureNotes()) {
+  for (const FailureNote& note : platform::FailureNotes()) {
     const FailureText text = DescribeFailure(note);
     std::string hints;
     for (const std::string& hint : text.hints) hints += (hints.empty() ? "" : "; ") + hint;
@@ -109,14 +110,12 @@ std::string FailureNotesJson() {
   return JsonArray(items);
 }
 
-HangUps LineHangUps() {
-  HangUps hang_ups;
-  for (const FailureNote& note : platform::host::FailureNotes()) {
-    if (note.step != FailedStep::kLineHungUp) continue;
-    hang_ups.count += note.count;
-    hang_ups.path = note.path;
+uint32_t LineHangUps() {
+  uint32_t count = 0;
+  for (const FailureNote& note : platform::FailureNotes()) {
+    if (note.step == FailedStep::kLineHungUp) count += note.count;
   }
-  return hang_ups;
+  return count;
 }
 
 }  // namespace vyn::cli

@@ -182,11 +182,10 @@ int FlashCommand(int argc, char** argv) {
     if (json) {
       JsonObject object;
       object.Add("engine", session->description()).Add("init_result", int64_t{init_result});
-      std::puts(AddEnd(object, status, session.get()).str().c_str());
+      std::puts(AddEnd(object, status).str().c_str());
     }
     ReportEnd("flash", status,
-              "LSCHwInit returned " + std::to_string(init_result) + "; nothing downloaded",
-              session.get());
+              "LSCHwInit returned " + std::to_string(init_result) + "; nothing downloaded");
     return status;
   }
 
@@ -247,7 +246,7 @@ int FlashCommand(int argc, char** argv) {
         .Add("firmware_version", std::string(version))
         .Add("revision", std::string(module_info.Revision))
         .Add("download_ms", static_cast<double>(download_ns) / 1e6);
-    std::puts(AddEnd(object, status, session.get()).str().c_str());
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     if (started) {
       std::printf("download result: %d (%s)\n", result, ResultText(result));
@@ -260,7 +259,7 @@ int FlashCommand(int argc, char** argv) {
     std::printf("download took:   %s on the wire\n", FormatDuration(download_ns).c_str());
   }
   LSCHwDeinit();
-  ReportEnd("flash", status, "the download failed with " + std::to_string(result), session.get());
+  ReportEnd("flash", status, "the download failed with " + std::to_string(result));
   return status;
 }
 

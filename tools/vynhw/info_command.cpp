@@ -102,7 +102,7 @@ int InfoCommand(int argc, char** argv) {
         .Add("settings_path", Narrow(settings_path))
         .Add("trigger_key_event", Narrow(event_name))
         .AddRaw("virtual_keys", JsonArray(keys_json));
-    std::puts(AddEnd(object, status, session.get()).str().c_str());
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("backend:           %s\n", session->backend_name());
     std::printf("engine:            %s\n", session->description().c_str());
@@ -127,8 +127,7 @@ int InfoCommand(int argc, char** argv) {
             init_result != LscResultSuccess
                 ? "LSCHwInit failed with " + std::to_string(init_result) +
                       ": the library could not map its windows"
-                : "the engine does not work",
-            session.get());
+                : "the engine does not work");
   return status;
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/diagnostics.h"
+
 namespace vyn::cli {
 
 namespace {
@@ -38,6 +40,7 @@ void Put(const char* text) {
 void OnStopSignal(int signal_number) {
   const bool first = g_stop_signal == 0;
   g_stop_signal = signal_number;
+  platform::RequestStop();
   const char* name = g_notice_name.load();
   const char* text = g_notice_text.load();
   if (!first || name == nullptr || text == nullptr) return;

@@ -467,7 +467,7 @@ int ReadCommand(int argc, char** argv) {
         .Add("configuration_result", int64_t{configuration_result})
         .Add("wire_ms", static_cast<double>(wire_ns) / 1e6)
         .Add("reconnections", int64_t{reconnections});
-    std::puts(AddEnd(summary, status, session.get()).str().c_str());
+    std::puts(AddEnd(summary, status).str().c_str());
   } else {
     std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n", done,
                 done == 1 ? "read" : "reads", delivered, tally[Outcome::kRejected],
@@ -477,7 +477,7 @@ int ReadCommand(int argc, char** argv) {
                 FormatDuration(wire_ns).c_str());
   }
   if (stopped.empty() && !hang_up_ended && delivered == 0) stopped = "no read was delivered";
-  ReportEnd("read", status, stopped, session.get());
+  ReportEnd("read", status, stopped);
   return status;
 }
 

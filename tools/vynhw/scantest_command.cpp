@@ -123,7 +123,7 @@ int ScanTestCommand(int argc, char** argv) {
         .Add("result", int64_t{result})
         .Add("test_ms", static_cast<double>(test_ns) / 1e6)
         .AddRaw("records", JsonArray(items));
-    std::puts(AddEnd(object, status, session.get()).str().c_str());
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("engine:         %s\n", session->description().c_str());
     std::printf("LSCHwInit:      %d\n", init_result);
@@ -148,7 +148,7 @@ int ScanTestCommand(int argc, char** argv) {
     why += ": selector " + std::to_string(selector) + " is not one of 1.." +
            std::to_string(kLastSelector);
   }
-  ReportEnd("scantest", status, why, session.get());
+  ReportEnd("scantest", status, why);
   return status;
 }
 

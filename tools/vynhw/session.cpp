@@ -7,16 +7,15 @@
 #include "failure_report.h"
 #include "interface/driver_reset.h"
 #include "interface/registry_options.h"
-#include "platform/host/device_facts.h"
-#include "platform/host/host_backend.h"
+#include "platform/diagnostics.h"
 #include "platform/host/host_settings.h"
+#include "platform/native.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "port_trace.h"
 #include "serial/port_log.h"
 #include "sim/scenario_file.h"
 #include "sim/terminal.h"
-#include "stop_aware_serial.h"
 
 namespace vyn::cli {
 
@@ -50,12 +49,11 @@ std::optional<std::string> ChosenScenarioFile(const Arguments& arguments) {
 // A pseudo-terminal has no modem lines: without assume_cts every RTS change
 // fails, and the bring-up would spend its retries (some 18 s) before it says
 // so. Settings that say serial.assume_cts either way are taken as meant.
-bool PseudoTerminalWithoutCts(const platform::Settings& settings, std::string* error) {
+bool PseudoTerminalWithoutCts(const platform::Settings& settings,
+                              platform::Diagnostics& diagnostics, std::string* error) {
   const std::string port = settings.GetOr("host.serial.COM3", "");
   if (port.empty() || platform::host::HostSetting(settings, "serial.assume_cts")) return false;
-  if (platform::host::LookAtDevice(port).kind != platform::host::DeviceKind::kPseudoTerminal) {
-    return false;
-  }
+  if (diagnostics.LookAtDevice(port).kind != platform::DeviceKind::kPseudoTerminal) return false;
   *error = port +
            " is a pseudo-terminal, which has no modem lines: add --assume-cts "
            "(serial.assume_cts = yes in [host])\n";
@@ -118,13 +116,13 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
           std::string(platform::kRegistrySettingsSection) + "." + kLaserKey + "\\" + kPortLogValue,
           std::to_string(kPortLogDebugger));
     }
-    if (PseudoTerminalWithoutCts(settings, error)) return nullptr;
     if (!arguments.Flag("verbose") && DebugToStandardError(settings)) {
       session->quiet_debug_ = std::make_unique<QuietDebug>();
     }
     // The driver's workers use the backend to the end of the process.
-    static platform::host::HostBackend* host = nullptr;
-    if (host == nullptr) host = new platform::host::HostBackend(settings);
+    static platform::native::NativeBackend* host = nullptr;
+    if (host == nullptr) host = platform::native::MakeBackend(settings).release();
+    if (PseudoTerminalWithoutCts(settings, *host->backend().diagnostics, error)) return nullptr;
     session->description_ = settings.GetOr("host.serial.COM3", "(no serial.COM3 set)");
     session->start_ns_ = RealNowNs();
     if (!session->InstallBackend(arguments, host->backend(), error)) return nullptr;
@@ -159,9 +157,8 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
 
 bool Session::InstallBackend(const Arguments& arguments, const platform::Backend& backend,
                              std::string* error) {
+  ports_opened_before_ = platform::SerialPortsOpened();
   traced_backend_ = backend;
-  serial_ = std::make_unique<StopAwareSerial>(*backend.serial);
-  traced_backend_.serial = serial_.get();
   if (quiet_debug_ != nullptr) traced_backend_.debug = quiet_debug_.get();
   if (TraceAsked(arguments)) {
     FILE* log = nullptr;
@@ -186,11 +183,11 @@ Session::~Session() {
   platform::Install(nullptr);
 }
 
-void Session::ShieldFromStop(bool on) { serial_->Shield(on); }
+void Session::ShieldFromStop(bool on) { platform::ShieldFromStop(on); }
 
-bool Session::port_open() const { return serial_->port_open(); }
+bool Session::port_open() const { return platform::SerialPortsOpen() > 0; }
 
-bool Session::port_opened() const { return serial_->port_opened(); }
+bool Session::port_opened() const { return platform::SerialPortsOpened() > ports_opened_before_; }
 
 int32_t Session::Init() {
   const int32_t result = LSCHwInit();
@@ -203,13 +200,10 @@ uint64_t Session::elapsed_ns() const {
   return (terminal_ != nullptr ? terminal_->now_ns() : RealNowNs()) - start_ns_;
 }
 
-uint32_t Session::hang_ups() const { return simulated() ? 0 : LineHangUps().count; }
+uint32_t Session::hang_ups() const { return LineHangUps(); }
 
 bool Session::DeviceBack() const {
-  if (simulated()) return true;
-  const platform::host::DeviceFacts device = platform::host::LookAtDevice(description_);
-  return device.kind != platform::host::DeviceKind::kMissing &&
-         device.kind != platform::host::DeviceKind::kNotADevice && device.accessible;
+  return simulated() || platform::DeviceReady(platform::LookAtDevice(description_));
 }
 
 std::string FormatDuration(uint64_t ns) {

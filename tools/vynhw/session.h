@@ -22,7 +22,6 @@ class Terminal;
 namespace vyn::cli {
 
 class PortTrace;
-class StopAwareSerial;
 
 // The options every command that talks to the library accepts. A new one
 // for every command is one more line here.
@@ -83,11 +82,11 @@ class Session {
 
   std::unique_ptr<sim::Terminal> terminal_;
   std::unique_ptr<PortTrace> trace_;
-  std::unique_ptr<StopAwareSerial> serial_;
   std::unique_ptr<platform::DebugOutput> quiet_debug_;
   platform::Backend traced_backend_;
   std::string description_;
   bool demo_ = false;
+  uint32_t ports_opened_before_ = 0;
   uint64_t start_ns_ = 0;
 };
 

@@ -95,9 +95,9 @@ std::string ByIdName(const struct stat& status) {
 
 // The udev match of a device: its USB vendor and product where it has them,
 // else its kernel name.
-std::string UdevMatch(const DeviceFacts& device) {
+std::string UdevMatch(const std::string& real_path) {
   struct stat status {};
-  if (stat(device.real_path.c_str(), &status) == 0) {
+  if (stat(real_path.c_str(), &status) == 0) {
     for (fs::path at = SysDevice(status.st_rdev); !at.empty() && at != at.root_path();
          at = at.parent_path()) {
       const std::string vendor = FirstLine(at / "idVendor");
@@ -107,7 +107,7 @@ std::string UdevMatch(const DeviceFacts& device) {
       }
     }
   }
-  return "KERNEL==\"" + fs::path(device.real_path).filename().string() + "\"";
+  return "KERNEL==\"" + fs::path(real_path).filename().string() + "\"";
 }
 
 std::string SerialGroup() {
@@ -135,6 +135,20 @@ void ForEachProcess(Visit visit) {
   }
 }
 
+bool ModemManagerRunning() {
+  bool running = false;
+  ForEachProcess([&](pid_t pid) { running = running || ProcessCommand(pid) == kModemManager; });
+  return running;
+}
+
+// ModemManager probes new USB serial ports with AT commands; this udev rule
+// keeps it away from the device.
+std::string ModemManagerHint(const std::string& real_path) {
+  return "ModemManager runs and probes new USB serial ports with AT commands; to keep it away, "
+         "put 'ACTION==\"add|change\", SUBSYSTEM==\"tty\", " +
+         UdevMatch(real_path) + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' in " + kRulesFile +
+         ", then sudo udevadm control --reload && sudo udevadm trigger";
+}
 }  // namespace
 
 std::string ProcessCommand(pid_t pid) {
@@ -143,39 +157,25 @@ std::string ProcessCommand(pid_t pid) {
 
 DeviceFacts LookAtDevice(const std::string& path) {
   DeviceFacts facts;
+  facts.kind = DeviceKind::kMissing;
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return facts;
   std::error_code ignored;
   facts.real_path = fs::canonical(path, ignored).string();
   facts.kind = KindOf(status);
-  facts.by_id = S_ISCHR(status.st_mode) ? ByIdName(status) : "";
-  facts.owner_id = status.st_uid;
-  facts.group_id = status.st_gid;
-  facts.owner = UserName(status.st_uid);
-  facts.group = GroupName(status.st_gid);
-  facts.mode = status.st_mode;
+  if (!S_ISCHR(status.st_mode)) return facts;
+  facts.stable_name = ByIdName(status);
   facts.accessible = access(path.c_str(), R_OK | W_OK) == 0;
+  const Ownership ownership{facts.real_path, UserName(status.st_uid), GroupName(status.st_gid),
+                            status.st_mode};
+  const UserGroups user = CurrentUser();
+  facts.access = PermissionText(ownership, user);
+  if (!facts.accessible) facts.access_fix = PermissionHint(ownership, user, SerialGroup());
+  for (const Holder& holder : OtherHolders(path)) facts.holders.push_back(HolderText(holder));
+  const bool usb = facts.kind == DeviceKind::kUsbAdapter || facts.kind == DeviceKind::kUsbModem;
+  facts.modem_manager = usb && ModemManagerRunning();
+  if (facts.modem_manager) facts.modem_manager_fix = ModemManagerHint(facts.real_path);
   return facts;
-}
-
-const char* DeviceKindText(DeviceKind kind) {
-  switch (kind) {
-    case DeviceKind::kMissing:
-      return "missing";
-    case DeviceKind::kNotADevice:
-      return "not a device";
-    case DeviceKind::kPseudoTerminal:
-      return "a pseudo-terminal";
-    case DeviceKind::kUsbAdapter:
-      return "a USB serial adapter";
-    case DeviceKind::kUsbModem:
-      return "a USB modem-class port";
-    case DeviceKind::kSerialPort:
-      return "a serial port of this machine";
-    case DeviceKind::kOtherDevice:
-      return "a device of another kind";
-  }
-  return "";
 }
 
 std::string ModeText(mode_t mode) {
@@ -207,12 +207,13 @@ UserGroups CurrentUser() {
   return user;
 }
 
-std::string PermissionText(const DeviceFacts& device, const UserGroups& user) {
+std::string PermissionText(const Ownership& device, const UserGroups& user) {
   return ModeText(device.mode) + " " + device.owner + ":" + device.group + "; you are " +
          user.user + ", in " + Joined(user.groups);
 }
 
-std::string PermissionHint(const DeviceFacts& device, const UserGroups& user) {
+std::string PermissionHint(const Ownership& device, const UserGroups& user,
+                           const std::string& serial_group) {
   if ((device.mode & kGroupReadWrite) == kGroupReadWrite) {
     if (Contains(user.groups, device.group)) return "";
     if (Contains(user.login_groups, device.group)) {
@@ -223,8 +224,8 @@ std::string PermissionHint(const DeviceFacts& device, const UserGroups& user) {
            " \"$USER\", then log in again";
   }
   return "its group may not use it (" + ModeText(device.mode) + "): a udev rule can give it to " +
-         SerialGroup() + ", e.g. the line 'SUBSYSTEM==\"tty\", " + UdevMatch(device) +
-         ", GROUP=\"" + SerialGroup() + "\", MODE=\"0660\"' in " + kRulesFile +
+         serial_group + ", e.g. the line 'SUBSYSTEM==\"tty\", " + UdevMatch(device.path) +
+         ", GROUP=\"" + serial_group + "\", MODE=\"0660\"' in " + kRulesFile +
          ", then sudo udevadm control --reload && sudo udevadm trigger";
 }
 
@@ -249,26 +250,14 @@ std::vector<Holder> OtherHolders(const std::string& path) {
   return holders;
 }
 
+std::string HolderText(const Holder& holder) {
+  return "process " + std::to_string(holder.pid) + " (" + holder.command + ")";
+}
+
 std::string HoldersText(const std::vector<Holder>& holders) {
   std::string text;
-  for (const Holder& holder : holders) {
-    text += (text.empty() ? "" : ", ") + std::string("process ") + std::to_string(holder.pid) +
-            " (" + holder.command + ")";
-  }
+  for (const Holder& holder : holders) text += (text.empty() ? "" : ", ") + HolderText(holder);
   return text;
-}
-
-bool ModemManagerRunning() {
-  bool running = false;
-  ForEachProcess([&](pid_t pid) { running = running || ProcessCommand(pid) == kModemManager; });
-  return running;
-}
-
-std::string ModemManagerHint(const DeviceFacts& device) {
-  return "ModemManager probes new USB serial ports with AT commands; to keep it away, put "
-         "'ACTION==\"add|change\", SUBSYSTEM==\"tty\", " +
-         UdevMatch(device) + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' in " + kRulesFile +
-         ", then sudo udevadm control --reload && sudo udevadm trigger";
 }
 
 }  // namespace vyn::platform::host

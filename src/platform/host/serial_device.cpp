@@ -100,26 +100,26 @@ bool IsHangUp(int error) {
          std::end(kHangUpErrors);
 }
 
+// "process 1234 (cat), process 99 (minicom)"
+std::string Listed(const std::vector<std::string>& holders) {
+  std::string text;
+  for (const std::string& holder : holders) text += (text.empty() ? "" : ", ") + holder;
+  return text;
+}
+
 // Why the open failed, and what would help, where looking tells more than
 // the error: who may use the device, and who holds it.
 void NoteOpenFailure(const std::string& path, int error) {
   if (error == EACCES || error == EPERM) {
     const DeviceFacts device = LookAtDevice(path);
-    const UserGroups user = CurrentUser();
     NoteFailure(FailedStep::kPortOpen, path, error,
-                std::string(std::strerror(error)) + " (" + PermissionText(device, user) + ")",
-                PermissionHint(device, user));
+                std::string(std::strerror(error)) + " (" + device.access + ")", device.access_fix);
     return;
   }
-  if (error == EBUSY) {
-    const std::string holders = HoldersText(OtherHolders(path));
-    if (!holders.empty()) {
-      NoteFailure(FailedStep::kPortOpen, path, error,
-                  std::string(std::strerror(error)) + " (held by " + holders + ")");
-      return;
-    }
-  }
-  NoteFailure(FailedStep::kPortOpen, path, error);
+  const std::string holders = error == EBUSY ? HoldersText(OtherHolders(path)) : "";
+  NoteFailure(
+      FailedStep::kPortOpen, path, error,
+      holders.empty() ? "" : std::string(std::strerror(error)) + " (held by " + holders + ")");
 }
 
 int SystemModemLineRequest(int fd, unsigned long request, int* lines) {
@@ -181,10 +181,10 @@ bool SerialDevice::FailTransfer() { return IsHangUp(errno) ? HangUp(errno) : Fai
 
 SerialDevice::~SerialDevice() {
   if (sent_ && !received_ && hang_up_error() == 0) {
-    const std::string holders = HoldersText(OtherHolders(path_));
-    NoteFailure(FailedStep::kNoReply, path_, 0,
-                holders.empty() ? "not one byte came back"
-                                : "not one byte came back; also held open by " + holders);
+    const DeviceFacts device = LookAtDevice(path_);
+    std::string detail = "not one byte came back";
+    if (!device.holders.empty()) detail += "; also held open by " + Listed(device.holders);
+    NoteFailure(FailedStep::kNoReply, path_, 0, detail, device.modem_manager_fix);
   }
   ioctl(fd_, TIOCNXCL);
   ::close(fd_);

@@ -37,7 +37,19 @@ std::string LockHolder(const std::string& path) {
   const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
   if (pid <= 0) return "";
   const Holder holder{static_cast<pid_t>(pid), ProcessCommand(static_cast<pid_t>(pid))};
-  return holder.command.empty() ? "process " + std::to_string(pid) : HoldersText({holder});
+  return holder.command.empty() ? "process " + std::to_string(pid) : HolderText(holder);
+}
+
+std::string TerminalHolder(const std::string& folder) {
+  const std::string path = folder + "/" + kTerminalLockFile;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  // A lock that a shared one can join is held by nobody.
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  if (!held) return "";
+  const std::string holder = LockHolder(path);
+  return holder.empty() ? "another library instance" : holder;
 }
 
 TerminalLock::~TerminalLock() {

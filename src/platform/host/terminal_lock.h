@@ -39,5 +39,8 @@ class TerminalLock {
 // "process 1234 (vynhw)" for the process that holds the lock file at `path`,
 // as its owner wrote it; empty when nothing says.
 std::string LockHolder(const std::string& path);
+// Who drives the terminal of `folder` now: its lock's holder, or empty when
+// the lock is free.
+std::string TerminalHolder(const std::string& folder);
 
 }  // namespace vyn::platform::host
