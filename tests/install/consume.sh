@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built tree into a prefix of its own and builds callers outside
-# it as consumers do: a C99 program through pkg-config (shared and static)
-# and a C++ and a C program through find_package; the same project is
-# configured with add_subdirectory too. Each reads the first
-# barcode of the demo scenario on the simulated terminal.
+# it as consumers do: a C99 program through pkg-config (shared and static),
+# a C++ and a C program through find_package, and a project of C alone on
+# the static library; the same project is configured with add_subdirectory
+# too. Each reads the first barcode of the demo scenario on the simulated
+# terminal. The installed guides keep their pictures and their links.
 #   consume.sh BUILD_DIR WORK_DIR LIBDIR C_COMPILER CXX_COMPILER
 set -euo pipefail
 build=$1 work=$2 libdir=$3 cc=$4 cxx=$5
@@ -18,8 +19,14 @@ fail() { echo "consume: $*" >&2; exit 1; }
 for file in include/VynHw.h "$libdir/libVynHw.a" "$libdir/libVynHw.so.1.0.0" bin/vynhw \
             bin/vynhw-engine share/VynHw/VynHw.def "$libdir/cmake/VynHw/VynHwConfig.cmake" \
             "$libdir/pkgconfig/vynhw.pc" share/doc/VynHw/README.md \
-            share/doc/VynHw/examples/demo.scn; do
+            share/doc/VynHw/docs/examples/demo.scn share/doc/VynHw/docs/images/trace-bring-up.png; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+# Every relative link of the installed guides names an installed file.
+find "$prefix/share/doc/VynHw" -name '*.md' | while read -r guide; do
+  { grep -o '](\([A-Za-z0-9_./-]*\)[)#]' "$guide" || true; } | sed 's/^](//; s/.$//' | while read -r target; do
+    [ -e "$(dirname "$guide")/$target" ] || fail "${guide#"$prefix"/} links to $target, not installed"
+  done
 done
 [ "$(readlink "$prefix/$libdir/libVynHw.so.1")" = libVynHw.so.1.0.0 ] || fail "no SONAME link"
 [ "$(readlink "$prefix/$libdir/libVynHw.so")" = libVynHw.so.1 ] || fail "no development link"
@@ -30,7 +37,7 @@ for page in vynhw vynhw-engine; do
 done
 
 # The demo scenario as the installed docs hold it.
-printf '[sim]\nscenario = %s\n' "$prefix/share/doc/VynHw/examples/demo.scn" >"$work/settings.ini"
+printf '[sim]\nscenario = %s\n' "$prefix/share/doc/VynHw/docs/examples/demo.scn" >"$work/settings.ini"
 export VYNHW_SETTINGS=$work/settings.ini
 expected="read 0 8 *VYN428*"
 
@@ -44,6 +51,16 @@ readelf -d "$work/pc_static" | grep -q libVynHw && fail "pc_static links the sha
 cmake -S "$here/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >"$work/configure.log"
 cmake --build "$work/consumer" >"$work/build.log" || { cat "$work/build.log"; fail "consumer build"; }
+# A project of C alone: the static library brings the C++ runtime it needs.
+cmake -S "$here/c_only" -B "$work/c_only" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" >"$work/c_only.log"
+cmake --build "$work/c_only" >>"$work/c_only.log" || { cat "$work/c_only.log"; fail "C-only build"; }
+
+# The loader finds the installed library only where the program says
+# (rpath, as above) or LD_LIBRARY_PATH does.
+"$cc" -std=c99 "$here/consumer/caller.c" -o "$work/pc_no_rpath" $(pkg-config --cflags --libs vynhw)
+env -u LD_LIBRARY_PATH "$work/pc_no_rpath" >/dev/null 2>&1 && fail "a program without rpath found the library"
+output=$(LD_LIBRARY_PATH="$prefix/$libdir" "$work/pc_no_rpath") || fail "LD_LIBRARY_PATH: $output"
 
 # The same project on the source tree: configuring it resolves the VynHw::
 # names without building the library again.
@@ -52,7 +69,7 @@ cmake -S "$here/consumer" -B "$work/subdirectory" -DVYNHW_SOURCE_DIR="$here/../.
   { cat "$work/subdirectory.log"; fail "add_subdirectory consumer"; }
 
 for program in "$work/pc_shared" "$work/pc_static" "$work/consumer/caller_shared" \
-               "$work/consumer/caller_static"; do
+               "$work/consumer/caller_static" "$work/c_only/reader"; do
   output=$("$program") || fail "$program exited with $? ($output)"
   [ "$output" = "$expected" ] || fail "$program printed '$output', not '$expected'"
 done

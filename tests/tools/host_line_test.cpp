@@ -47,6 +47,39 @@ struct ToolRun {
   std::string err;
 };
 
+std::string ProcessName(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Whether some process holds an flock() on `device`.
+bool Locked(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (fd >= 0) ::close(fd);
+  return locked;
+}
+
+// Starts a process ("sleep") that holds `device` open as its standard input,
+// and with `lock` an flock() on it too, once it does.
+std::unique_ptr<ChildProcess> HoldOpen(const std::string& device, bool lock = false) {
+  const std::string command =
+      lock ? "exec < " + device + " && flock -x 0 && exec sleep 60" : "exec sleep 60 < " + device;
+  std::unique_ptr<ChildProcess> holder = ChildProcess::Start({"/bin/sh", "-c", command});
+  if (!holder) return nullptr;
+  const std::string input = "/proc/" + std::to_string(holder->pid()) + "/fd/0";
+  for (int look = 0; look < 500; ++look) {
+    std::error_code ignored;
+    const bool held = std::filesystem::read_symlink(input, ignored) == device &&
+                      ProcessName(holder->pid()) == "sleep" && (!lock || Locked(device));
+    if (held) return holder;
+    std::this_thread::sleep_for(10ms);
+  }
+  return nullptr;
+}
+
 class HostLineTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
@@ -185,9 +218,8 @@ TEST_F(HostLineTest, FailuresNameTheirCauseAndAHint) {
   std::filesystem::create_directories(Path("folder"));
   PtyPair held;
   ASSERT_TRUE(held.ok());
-  const int holder = ::open(held.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  const std::unique_ptr<ChildProcess> holder = HoldOpen(held.slave_path(), true);
+  ASSERT_NE(holder, nullptr);
   struct Case {
     std::string port;
     std::string cause;
@@ -202,7 +234,7 @@ TEST_F(HostLineTest, FailuresNameTheirCauseAndAHint) {
        "give a serial device, not a folder"},
       {held.slave_path(),
        "cannot open " + held.slave_path() + ": Device or resource busy (held by process " +
-           std::to_string(getpid()) + " (",
+           std::to_string(holder->pid()) + " (sleep))",
        "another process holds the port; 'fuser " + held.slave_path() + "' shows which"},
   };
   for (const Case& c : cases) {
@@ -218,7 +250,6 @@ TEST_F(HostLineTest, FailuresNameTheirCauseAndAHint) {
     EXPECT_THAT(json.out, HasSubstr("\"baud_rate\":null,\"bring_up_ms\":null,"));
     EXPECT_THAT(json.out, HasSubstr("\"exit_status\":1,\"failures\":[{\"message\":\"" + c.cause));
   }
-  ::close(holder);
   EXPECT_THAT(Tool({"info", "--port", Path("nope"), "--verbose"}).err,
               HasSubstr("Excep@K,1,[VYN] changing baudrate failed"));
 
@@ -248,8 +279,7 @@ TEST_F(HostLineTest, APseudoTerminalWithoutAssumeCtsStopsBeforeTheBringUp) {
 TEST_F(HostLineTest, ABringUpNobodyAnswersNamesTheOtherHolderAndASignalEndsIt) {
   PtyPair line;
   ASSERT_TRUE(line.ok());
-  const std::unique_ptr<ChildProcess> holder =
-      ChildProcess::Start({"/bin/sh", "-c", "exec sleep 60 < " + line.slave_path()});
+  const std::unique_ptr<ChildProcess> holder = HoldOpen(line.slave_path());
   ASSERT_NE(holder, nullptr);
   const std::unique_ptr<ChildProcess> tool = ChildProcess::Start(
       {VYNHW_TOOL_PROGRAM, "info", "--port", line.slave_path(), "--assume-cts", "--json"},
@@ -294,6 +324,11 @@ TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
                 HasSubstr("another program drives the terminal in " + Path("memory") +
                           ": held by process " + std::to_string(first->pid()) + " (vynhw)\n"));
   }
+  const ToolRun doctor = Tool({"doctor"}, settings);
+  EXPECT_EQ(doctor.status, 1);
+  EXPECT_THAT(doctor.out,
+              HasSubstr("fail  memory.folder  " + Path("memory") + ": driven by process " +
+                        std::to_string(first->pid()) + " (vynhw)\n"));
   EXPECT_EQ(first->Wait(kToolRun), 0) << first->err();
   EXPECT_THAT(first->out(), HasSubstr("\n40 reads: 40 delivered, 0 rejected"));
   EXPECT_EQ(Tool({"info"}, settings).status, 0) << "the lock went with the first program";
@@ -390,6 +425,56 @@ TEST_F(HostLineTest, SigintEndsACalibrationOfManyPollsWithinASecond) {
   EXPECT_EQ(tool->Wait(kToolRun), 130) << tool->err();
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1500ms) << "100000 polls take 1000 s";
   EXPECT_THAT(tool->out(), HasSubstr("\"interrupted\":\"SIGINT\",\"exit_status\":130,"));
+}
+
+// Each check of the doctor on a pseudo-terminal the engine model serves, on
+// one another process also holds, on a missing device, and with settings
+// that cannot be used.
+TEST_F(HostLineTest, DoctorChecksTheLineAndSaysWhatToMend) {
+  const std::string settings = StartEngine();
+  ASSERT_FALSE(pty_.empty()) << engine_->err();
+  const ToolRun healthy = Tool({"doctor"}, settings);
+  EXPECT_EQ(healthy.status, 0) << healthy.out << healthy.err;
+  const std::vector<std::string> lines = {
+      "ok    settings       " + settings +
+          ": backend = host; [host] serial.COM3, "
+          "serial.assume_cts, memory.folder, files.folder\n",
+      "ok    backend        host\n",
+      "ok    device         " + pty_ + "\n",
+      "ok    type           a pseudo-terminal, CTS counted as on\n",
+      "ok    access         c",
+      "ok    other holders  none\n",
+      "ok    ModemManager   not in the way\n",
+      "ok    memory.folder  " + Path("memory") + "\n",
+      "ok    files.folder   " + Path("files"),
+      "ok    bring-up       host: engine works, revision Ver. TM06J03m at 115200 bit/s, in ",
+      "\n0 checks failed, 0 warned\n",
+  };
+  for (const std::string& line : lines) EXPECT_THAT(healthy.out, HasSubstr(line));
+
+  const std::unique_ptr<ChildProcess> holder = HoldOpen(pty_);
+  ASSERT_NE(holder, nullptr);
+  const ToolRun warned = Tool({"doctor", "--json"}, settings);
+  const std::string held = "{\"name\":\"other holders\",\"status\":\"warn\",\"detail\":\"process " +
+                           std::to_string(holder->pid()) + " (sleep)\",\"fix\":\"end them";
+  EXPECT_THAT(warned.out, HasSubstr(held));
+  EXPECT_THAT(warned.out, HasSubstr("\"failed\":0,\"warned\":1,\"interrupted\":null,"
+                                    "\"exit_status\":0,"));
+
+  const ToolRun missing = Tool({"doctor", "--port", Path("gone")}, settings);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_THAT(missing.out,
+              HasSubstr("fail  device         " + Path("gone") + ": no such device\n"));
+  EXPECT_THAT(missing.out, HasSubstr("fail  bring-up       the engine does not work; cannot open " +
+                                     Path("gone") + ": No such file or directory\n"));
+  EXPECT_THAT(missing.out, HasSubstr("\n2 checks failed, 0 warned\n"));
+
+  const std::string typo = Write(
+      "typo.conf", "backend = host\n[host]\nserial.asume_cts = yes\nmemory.folder = memory\n");
+  const ToolRun unusable = Tool({"doctor", "--port", pty_, "--assume-cts"}, typo);
+  EXPECT_EQ(unusable.status, 1);
+  EXPECT_THAT(unusable.out, HasSubstr("fail  settings       " + typo +
+                                      ":3: unknown key 'serial.asume_cts' in [host]\n"));
 }
 
 // Context switches of a process: one per wake-up while it only waits.

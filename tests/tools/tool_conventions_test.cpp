@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr auto kToolRun = 20s;
@@ -271,6 +273,43 @@ TEST_F(ReadTimeTest, AReadCostsTheScanAndThePacketWhateverTheScanTime) {
       EXPECT_GE(ms, scan_ms);
       EXPECT_LE(ms, (scan_ms + exchange_ms) * 1.01) << "scan " << scan_ms << " ms";
     }
+  }
+}
+
+// The demo installs what the build needs and not the test toolchain; the
+// test command installs all of it. Each script's own call of the setup
+// script is asked which packages it would install.
+TEST(SetupScriptTest, TheDemoInstallsTheBuildAloneAndTheTestsEverything) {
+  const std::vector<std::string> build_only = {"cmake", "ninja-build", "g++", "libgtest-dev",
+                                               "libgmock-dev"};
+  const std::vector<std::string> for_tests = {
+      "clang", "libclang-rt-dev",         "libbenchmark-dev", "sigrok-cli", "pkgconf", "mingw-w64",
+      "wine",  "g++-arm-linux-gnueabihf", "qemu-user-static"};
+  const auto packages_of = [](const std::string& script) {
+    std::istringstream lines(ReadWholeFile(std::string(VYNHW_SOURCE_DIR) + "/scripts/" + script));
+    std::string call;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("scripts/setup.sh", 0) == 0) call = line;
+    }
+    EXPECT_FALSE(call.empty()) << script << " calls no setup";
+    const std::unique_ptr<ChildProcess> list = ChildProcess::Start(
+        {"/bin/bash", "-c",
+         "cd '" VYNHW_SOURCE_DIR "' && " +
+             call.replace(0, std::string("scripts/setup.sh").size(), "scripts/setup.sh --list")});
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return std::string();
+    EXPECT_EQ(list->Wait(kToolRun), 0) << list->err();
+    return "\n" + list->out();
+  };
+  const std::string demo = packages_of("demo.sh");
+  const std::string all = packages_of("test.sh");
+  for (const std::string& package : build_only) {
+    EXPECT_THAT(demo, HasSubstr("\n" + package + "\n"));
+    EXPECT_THAT(all, HasSubstr("\n" + package + "\n"));
+  }
+  for (const std::string& package : for_tests) {
+    EXPECT_THAT(demo, Not(HasSubstr("\n" + package + "\n"))) << "the demo does not test";
+    EXPECT_THAT(all, HasSubstr("\n" + package + "\n"));
   }
 }
 

@@ -16,6 +16,8 @@ struct Command {
   const char* name;
   const char* summary;
   CommandFunction run;
+  // Runs with settings that have errors (to report them); the others refuse.
+  bool checks_settings = false;
 };
 
 int InfoCommand(int argc, char** argv);
@@ -26,6 +28,7 @@ int CalibrateCommand(int argc, char** argv);
 int EepromCommand(int argc, char** argv);
 int FlashCommand(int argc, char** argv);
 int TraceCommand(int argc, char** argv);
+int DoctorCommand(int argc, char** argv);
 
 // The exit statuses of every command.
 inline constexpr int kExitOk = 0;      // the command did its job

@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"flash", "replace the engine's firmware with an image and report the new revision",
      FlashCommand},
     {"trace", "print a line trace (--trace FILE.vcd) as a timeline", TraceCommand},
+    {"doctor", "check the line to the engine and say what to mend", DoctorCommand, true},
 };
 
 void PrintUsage(FILE* out) {
@@ -84,7 +85,7 @@ int Run(int argc, char** argv) {
     PrintVersion("vynhw");
     return kExitOk;
   }
-  if (!platform::ProcessSettingsErrors().empty()) {
+  if (!command->checks_settings && !platform::ProcessSettingsErrors().empty()) {
     std::fputs("vynhw: the settings above cannot be used; mend them first\n", stderr);
     return kExitUsage;
   }

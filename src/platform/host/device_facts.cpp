@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 namespace vyn::platform::host {
 
@@ -121,6 +122,30 @@ std::string Joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
   return text;
+}
+
+// The pseudo-terminal master, /dev/ptmx (or /dev/pts/ptmx, the same device).
+constexpr unsigned kPtmxMajor = 5;
+constexpr unsigned kPtmxMinor = 2;
+constexpr unsigned kMinorsPerMajor = 256;
+
+// The number N of /dev/pts/N, or -1 for a device that is no pty slave.
+long PtyIndex(dev_t device) {
+  const unsigned device_major = major(device);
+  if (device_major < kFirstPtyMajor || device_major > kLastPtyMajor) return -1;
+  return static_cast<long>((device_major - kFirstPtyMajor) * kMinorsPerMajor + minor(device));
+}
+
+// The pty a master descriptor of a process serves, from its fdinfo; -1 when
+// it cannot be told.
+long MasterIndex(pid_t pid, const std::string& fd) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + fd);
+  constexpr std::string_view kIndex = "tty-index:";
+  for (std::string line; std::getline(info, line);) {
+    if (line.compare(0, kIndex.size(), kIndex) == 0)
+      return std::strtol(line.c_str() + kIndex.size(), nullptr, 10);
+  }
+  return -1;
 }
 
 // Every /proc/PID folder, as a process id.
@@ -233,19 +258,22 @@ std::vector<Holder> OtherHolders(const std::string& path) {
   std::vector<Holder> holders;
   struct stat device {};
   if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return holders;
+  const long pty_index = PtyIndex(device.st_rdev);
   const pid_t self = getpid();
   ForEachProcess([&](pid_t pid) {
     if (pid == self) return;
+    bool holds = false;
+    bool far_end = false;
     std::error_code code;
     const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
     for (fs::directory_iterator it(fds, code), end; !code && it != end; it.increment(code)) {
       struct stat target {};
-      if (stat(it->path().c_str(), &target) == 0 && S_ISCHR(target.st_mode) &&
-          target.st_rdev == device.st_rdev) {
-        holders.push_back({pid, ProcessCommand(pid)});
-        return;
-      }
+      if (stat(it->path().c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) continue;
+      holds = holds || target.st_rdev == device.st_rdev;
+      far_end = far_end || (pty_index >= 0 && target.st_rdev == makedev(kPtmxMajor, kPtmxMinor) &&
+                            MasterIndex(pid, it->path().filename().string()) == pty_index);
     }
+    if (holds && !far_end) holders.push_back({pid, ProcessCommand(pid)});
   });
   return holders;
 }

@@ -52,7 +52,8 @@ struct Holder {
   std::string command;  // from /proc/PID/comm
 };
 // Other processes that hold the device open, as fuser finds them (without
-// root only the user's own processes can be seen).
+// root only the user's own processes can be seen), but for the far end of a
+// pseudo-terminal: the process that holds its master plays the device.
 std::vector<Holder> OtherHolders(const std::string& path);
 // "process 1234 (cat)"
 std::string HolderText(const Holder& holder);
