@@ -47,7 +47,8 @@ def _installed_library() -> Optional[Path]:
         from . import _install_paths  # type: ignore[attr-defined]
     except ImportError:
         return None
-    return (_PACKAGE_DIR / _install_paths.LIBRARY).resolve()
+    # The SONAME's link, not the file it points to: that is the name the loader uses.
+    return Path(os.path.normpath(_PACKAGE_DIR / _install_paths.LIBRARY))
 
 
 def _source_tree_library() -> Path:

@@ -19,8 +19,9 @@ by default (``debug.output``) and on a simulated terminal whose scenario says
 reads that place: standard error through a pipe, passing every other line on
 unchanged, or the file from its end. Where the lines cannot be read (syslog,
 a simulated terminal that does not echo them) the progress is still known
-once the download has returned: a completed download posted exactly the
-messages above, a failed one none.
+once the download has returned: a download that ran to its end (its records
+in the event ring say so, also when the engine refused blocks) posted every
+message above, one that stopped before the transfer none.
 """
 
 from __future__ import annotations
@@ -80,9 +81,9 @@ class DownloadProgress:
         if block < self._blocks:
             self._reach(block)
 
-    def finish(self, completed: bool) -> None:
-        """After the download returned: a completed one posted every message."""
-        if completed:
+    def finish(self, ran_to_end: bool) -> None:
+        """After the download returned: one that ran to its end posted every message."""
+        if ran_to_end:
             self._reach(self._blocks - 1)
             self._tell(self._size)
 

@@ -44,6 +44,13 @@ _RING_SLOTS = 255
 _LOG_ARGUMENTS = 7
 _IMAGE_LIMIT = 0xFFFFFFFF
 _PORT_LOG_DEBUGGER = 2
+_EVENT_DOWNLOAD_BEGIN = 4155
+_EVENT_DOWNLOAD_STEP = 4156
+# The steps after which a download stops, before any block.
+_DOWNLOAD_STOPS = {
+    1: "opening the serial port failed",
+    10: "the engine did not answer the transfer command with NAK",
+}
 _PRODUCT_NAME_CHARS = 8
 _SETTINGS_PATH_CHARS = 10
 _KEY_EVENT_NAME_CHARS = 23
@@ -373,8 +380,9 @@ class Library:
         read from the port log while the download runs (see
         :mod:`vynhw._progress`); where that cannot be seen, they all come when
         it has returned. A download that does not complete raises
-        :class:`VynHwError` (2). Like the tools, an interrupt (Ctrl-C) lets the
-        download run to its end first.
+        :class:`VynHwError` (2), saying whether it stopped before the transfer
+        or the engine refused blocks (then every progress value came). Like the
+        tools, an interrupt (Ctrl-C) lets the download run to its end first.
         """
         self._need_running("flash")
         data = bytes(image)
@@ -384,8 +392,28 @@ class Library:
             raise ValueError(f"an image of {len(data)} bytes: the download counts in 32 bits")
         tracker = _progress.DownloadProgress(len(data), progress or (lambda done, total: None))
         result = self._download(data, tracker)
-        tracker.finish(result == raw.LscResultSuccess)
-        check("LSCHwFWDownloadFirmware", result)
+        stop_step = self._download_stop_step()
+        ran_to_end = stop_step is None if result != raw.LscResultSuccess else True
+        tracker.finish(ran_to_end)
+        if ran_to_end:
+            detail = "the engine did not acknowledge every block and the end of transmission"
+        else:
+            detail = _DOWNLOAD_STOPS.get(stop_step, f"the download stopped at step {stop_step}")
+        check("LSCHwFWDownloadFirmware", result, detail)
+
+    def _download_stop_step(self) -> Optional[int]:
+        """The step the last download stopped at (1 or 10), or None when it ran to its end,
+        as its records in the event ring tell."""
+        try:
+            records = self.event_log()
+        except VynHwError:
+            return None
+        for record in records:
+            if record.code == _EVENT_DOWNLOAD_STEP and record.sub in (0, *_DOWNLOAD_STOPS):
+                return record.sub or None
+            if record.code == _EVENT_DOWNLOAD_BEGIN:
+                break
+        return None
 
     def _download(self, data: bytes, tracker: _progress.DownloadProgress) -> int:
         mode = c_int32(0)
