@@ -6,15 +6,7 @@ import support
 
 REVISION = "Ver. TM11K02"
 
-GOOD_UNIT = """
-[engine]
-revision = "Ver. TM06J03m"
-[engine.scan_test]
-read = 0x08 tail 0x0D "4901234567894"
-read = 0x01 "CODE39"
-[eeprom]
-bytes@54 = 10 00 00 00 20 00 00 00 30 00 00 00 40 00 00 00
-"""
+GOOD_UNIT = (support.EXAMPLES / "unit.scn").read_text()
 
 # Calibration value 5 far too high, and a swing word of 0.
 FAILING_UNIT = GOOD_UNIT + """

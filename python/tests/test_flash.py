@@ -105,3 +105,17 @@ def test_block_lines_give_every_message_in_order_even_where_one_is_missing():
     assert seen == [0, 128, 256]
     progress.finish(ran_to_end=True)
     assert seen == [0, 128, 256, 384, 512, 640, 768, 896, 1000]
+
+
+@pytest.mark.vynhw_scenario()
+def test_a_progress_callback_that_raises_stops_being_called_and_the_download_completes(vynhw_library):
+    calls = []
+
+    def progress(done, total):
+        calls.append(done)
+        raise RuntimeError("the bar broke")
+
+    with pytest.raises(RuntimeError, match="the bar broke"):
+        vynhw_library.flash(image(600), progress=progress)
+    assert calls == [0]
+    assert vynhw_library.firmware_version == REVISION

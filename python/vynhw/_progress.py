@@ -53,10 +53,18 @@ class DownloadProgress:
         self._report = report
         #: Every progress value reported, in order.
         self.reported: List[int] = []
+        #: What the callback raised; it is not called again after that, and
+        #: the error is the caller's once the download has ended.
+        self.error: Optional[BaseException] = None
 
     def _tell(self, done: int) -> None:
         self.reported.append(done)
-        self._report(done, self._size)
+        if self.error is not None:
+            return
+        try:
+            self._report(done, self._size)
+        except BaseException as error:  # a download is never left half done
+            self.error = error
 
     def _reach(self, block: int) -> None:
         # The message for a block was posted before it was sent, also when the

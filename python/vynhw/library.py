@@ -395,6 +395,8 @@ class Library:
         stop_step = self._download_stop_step()
         ran_to_end = stop_step is None if result != raw.LscResultSuccess else True
         tracker.finish(ran_to_end)
+        if tracker.error is not None:
+            raise tracker.error
         if ran_to_end:
             detail = "the engine did not acknowledge every block and the end of transmission"
         else:
