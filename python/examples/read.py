@@ -15,10 +15,9 @@ delivered, 1 otherwise.
 from __future__ import annotations
 
 import argparse
-import contextlib
 import json
 import sys
-from typing import Any, Dict, Iterator, Optional
+from typing import Any, Dict, Optional
 
 import vynhw
 import vynhw.raw
@@ -35,16 +34,6 @@ def arguments() -> argparse.Namespace:
     parser.add_argument("--timeout", type=float, default=2.0, help="seconds one read waits")
     parser.add_argument("--json", action="store_true", help="one JSON object per read")
     return parser.parse_args()
-
-
-@contextlib.contextmanager
-def library(options: argparse.Namespace) -> Iterator[vynhw.Library]:
-    if options.scenario:
-        with vynhw.sim.Terminal(options.scenario) as terminal, terminal.library() as lib:
-            yield lib
-    else:
-        with vynhw.Library(options.settings) as lib:
-            yield lib
 
 
 def outcome(barcode: Optional[vynhw.Barcode], error: Optional[vynhw.VynHwError]) -> Dict[str, Any]:
@@ -73,7 +62,7 @@ def show(number: int, read: Dict[str, Any], as_json: bool) -> None:
 def main() -> int:
     options = arguments()
     delivered = 0
-    with library(options) as lib:
+    with vynhw.sim.session(options.scenario, options.settings) as lib:
         configuration = lib.default_configuration()
         if options.config:
             configuration.apply_file(options.config)

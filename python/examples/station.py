@@ -26,12 +26,11 @@ settings say (--settings, else VYNHW_SETTINGS): a real engine with
 from __future__ import annotations
 
 import argparse
-import contextlib
 import json
 import sys
 import time
 from pathlib import Path
-from typing import Any, Callable, Dict, Iterator, List
+from typing import Any, Callable, Dict, List
 
 import vynhw
 import vynhw.sim
@@ -64,16 +63,6 @@ def arguments() -> argparse.Namespace:
     if options.revision and not options.firmware:
         parser.error("--revision needs --firmware, the image to flash when it differs")
     return options
-
-
-@contextlib.contextmanager
-def unit_library(options: argparse.Namespace) -> Iterator[vynhw.Library]:
-    if options.scenario:
-        with vynhw.sim.Terminal(options.scenario) as terminal, terminal.library() as lib:
-            yield lib
-    else:
-        with vynhw.Library(options.settings) as lib:
-            yield lib
 
 
 def progress_bar() -> Callable[[int, int], None]:
@@ -176,7 +165,7 @@ def main() -> int:
     if options.limits:
         limits.update(json.loads(Path(options.limits).read_text()))
     report: Dict[str, Any] = {"unit": options.unit, "started": time.strftime("%Y-%m-%dT%H:%M:%S%z")}
-    with unit_library(options) as lib:
+    with vynhw.sim.session(options.scenario, options.settings) as lib:
         report["library"] = str(lib.library_path)
         report["backend"] = lib.backend
         print(f"unit {options.unit} on the {lib.backend} backend ({lib.library_path})")

@@ -22,12 +22,13 @@ where :meth:`vynhw.Library.flash` reads the download's progress from.
 
 from __future__ import annotations
 
+import contextlib
 import shutil
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 from types import TracebackType
-from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Tuple, Type, Union
+from typing import Any, Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Tuple, Type, Union
 
 from .library import Library, PathLike
 
@@ -240,3 +241,20 @@ class Terminal:
         traceback: Optional[TracebackType],
     ) -> None:
         self.close()
+
+
+@contextlib.contextmanager
+def session(scenario_file: Optional[PathLike] = None,
+            settings: Optional[PathLike] = None) -> Iterator[Library]:
+    """The started library of a script: on a simulated terminal built from
+    ``scenario_file`` when one is given, otherwise on ``settings`` (None: what
+    ``VYNHW_SETTINGS`` names), so that the same script runs on a simulated unit
+    and, by its settings, on a real engine."""
+    if scenario_file is not None and settings is not None:
+        raise ValueError("a scenario file chooses a simulated terminal; settings choose for themselves")
+    if scenario_file is not None:
+        with Terminal(scenario_file) as terminal, terminal.library() as lib:
+            yield lib
+    else:
+        with Library(settings) as lib:
+            yield lib
