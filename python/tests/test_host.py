@@ -2,6 +2,7 @@
 process, vynhw-engine, on a pseudo-terminal. Real time; every wait is bounded."""
 
 import json
+import os
 import subprocess
 import threading
 
@@ -38,7 +39,7 @@ def engine(tmp_path):
     source = tmp_path / "eeprom.c"
     source.write_text(EEPROM_LIBRARY)
     eeprom = tmp_path / "libeeprom.so"
-    compiler = support.os.environ.get("VYNHW_CC", "cc")
+    compiler = os.environ.get("VYNHW_CC", "cc")
     subprocess.run([compiler, "-shared", "-fPIC", "-o", str(eeprom), str(source)], check=True,
                    timeout=support.PROCESS_TIMEOUT_S)
     served = support.EngineOnPty(tmp_path / "engine", ENGINE_SCENARIO,

@@ -32,7 +32,7 @@ import sys
 import threading
 import time
 from pathlib import Path
-from typing import Callable, List, Optional
+from typing import Callable, List, Optional, Union
 
 BLOCK_BYTES = 128
 _BLOCK_NUMBERS = 256
@@ -110,7 +110,7 @@ class PortLogTap:
     place cannot be read; the download then runs without live progress.
     """
 
-    def __init__(self, place: object, keep_on_stderr: bool) -> None:
+    def __init__(self, place: Union[str, Path, None], keep_on_stderr: bool) -> None:
         self._place = place
         self._keep = keep_on_stderr
         self.lines: "queue.Queue[Optional[bytes]]" = queue.Queue()

@@ -12,7 +12,7 @@ from __future__ import annotations
 import os
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Optional
+from typing import Optional, Union
 
 from . import _lineformat
 
@@ -23,6 +23,8 @@ SIM = "sim"
 HOST = "host"
 
 _FILE_PREFIX = "file:"
+
+DebugOutput = Union[str, Path, None]
 
 
 @dataclass(frozen=True)
@@ -36,7 +38,7 @@ class SettingsView:
     #: Where debugger lines appear: ``"stderr"``, the Path of a file, or None
     #: where they cannot be read back (syslog, or a simulated terminal that
     #: does not echo them).
-    debug_output: object
+    debug_output: DebugOutput
 
 
 def _resolve(settings: Optional[Path], value: str) -> Path:
@@ -46,7 +48,7 @@ def _resolve(settings: Optional[Path], value: str) -> Path:
     return settings.parent / path
 
 
-def _sim_debug_output(settings: Optional[Path], text: str) -> Optional[str]:
+def _sim_debug_output(settings: Optional[Path], text: str) -> DebugOutput:
     scenario = _lineformat.last_value(text, "sim", "scenario")
     if not scenario:
         return None
@@ -57,7 +59,7 @@ def _sim_debug_output(settings: Optional[Path], text: str) -> Optional[str]:
     return "stderr" if _lineformat.is_yes(echo) else None
 
 
-def _host_debug_output(settings: Optional[Path], text: str) -> object:
+def _host_debug_output(settings: Optional[Path], text: str) -> DebugOutput:
     choice = _lineformat.last_value(text, "host", "debug.output") or "stderr"
     if choice == "syslog":
         return None

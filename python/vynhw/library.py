@@ -35,8 +35,8 @@ TRIGGER_REST_S = 0.005
 
 # No delivery is this long, so a length still holding it was not touched.
 _UNTOUCHED_LENGTH = 0xFFFF
-# Scan-test records are filled with this byte first: one whose Decoded still
-# holds it twice was not reached.
+# Scan-test records are filled with this byte first, so a record whose
+# Decoded still reads 0xFFFF was not reached.
 _UNTOUCHED_RECORD_BYTE = 0xFF
 _UNTOUCHED_DECODED = 0xFFFF
 _SCAN_TEST_KIND = 2
@@ -392,12 +392,11 @@ class Library:
             raise ValueError(f"an image of {len(data)} bytes: the download counts in 32 bits")
         tracker = _progress.DownloadProgress(len(data), progress or (lambda done, total: None))
         result = self._download(data, tracker)
-        stop_step = self._download_stop_step()
-        ran_to_end = stop_step is None if result != raw.LscResultSuccess else True
-        tracker.finish(ran_to_end)
+        stop_step = None if result == raw.LscResultSuccess else self._download_stop_step()
+        tracker.finish(ran_to_end=stop_step is None)
         if tracker.error is not None:
             raise tracker.error
-        if ran_to_end:
+        if stop_step is None:
             detail = "the engine did not acknowledge every block and the end of transmission"
         else:
             detail = _DOWNLOAD_STOPS.get(stop_step, f"the download stopped at step {stop_step}")
