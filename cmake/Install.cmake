@@ -62,9 +62,13 @@ install(FILES ${PROJECT_BINARY_DIR}/vynhw.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}
 # they are in the tree.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/vynhw.1 ${PROJECT_SOURCE_DIR}/docs/man/vynhw-engine.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
-# The guides as the tree holds them, README.md beside docs/, so that their
-# links and pictures work where they are installed too.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+# The guides go into the doc folder itself, pictures included; the README
+# beside them links to them there rather than to docs/.
+file(READ ${PROJECT_SOURCE_DIR}/README.md _readme)
+string(REPLACE "](docs/" "](" _readme "${_readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/README.md "${_readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+install(FILES ${PROJECT_BINARY_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "*.cfg" PATTERN "*.scn" PATTERN "*.png"
   PATTERN "man" EXCLUDE)

@@ -6,8 +6,9 @@
 # Sets: build (configure, build, the release tests), sanitize (clang with its
 # sanitizer runtimes, ThreadSanitizer's too), fuzz, bench, trace (decodes the
 # line traces in the trace tests), install (the install test's consumers),
-# windows (mingw-w64 and Wine), arm (cross compiler and qemu), or all, the
-# default. scripts/demo.sh asks for build, scripts/test.sh for all.
+# python (the Python package's tests), windows (mingw-w64 and Wine), arm
+# (cross compiler and qemu), or all, the default. scripts/demo.sh asks for
+# build, scripts/test.sh for all.
 set -euo pipefail
 
 # SET PACKAGE CHECK: the check (a command) succeeds when the package's part
@@ -25,6 +26,7 @@ fuzz     libclang-rt-dev         compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/lin
 bench    libbenchmark-dev        test -f /usr/include/benchmark/benchmark.h
 trace    sigrok-cli              command -v sigrok-cli
 install  pkgconf                 command -v pkg-config
+python   python3-pytest          command -v pytest-3
 windows  mingw-w64               command -v x86_64-w64-mingw32-g++-posix
 windows  googletest              test -f /usr/src/googletest/CMakeLists.txt
 windows  wine64                  test -x /usr/lib/wine/wine64
@@ -33,7 +35,7 @@ arm      g++-arm-linux-gnueabihf command -v arm-linux-gnueabihf-g++
 arm      qemu-user-static        command -v qemu-arm-static
 arm      googletest              test -f /usr/src/googletest/CMakeLists.txt
 '
-sets="build sanitize fuzz bench trace install windows arm"
+sets="build sanitize fuzz bench trace install python windows arm"
 
 list=no
 if [ "${1:-}" = --list ]; then

@@ -19,7 +19,7 @@ fail() { echo "consume: $*" >&2; exit 1; }
 for file in include/VynHw.h "$libdir/libVynHw.a" "$libdir/libVynHw.so.1.0.0" bin/vynhw \
             bin/vynhw-engine share/VynHw/VynHw.def "$libdir/cmake/VynHw/VynHwConfig.cmake" \
             "$libdir/pkgconfig/vynhw.pc" share/doc/VynHw/README.md \
-            share/doc/VynHw/docs/examples/demo.scn share/doc/VynHw/docs/images/trace-bring-up.png; do
+            share/doc/VynHw/examples/demo.scn share/doc/VynHw/images/trace-bring-up.png; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 # Every relative link of the installed guides names an installed file.
@@ -37,7 +37,7 @@ for page in vynhw vynhw-engine; do
 done
 
 # The demo scenario as the installed docs hold it.
-printf '[sim]\nscenario = %s\n' "$prefix/share/doc/VynHw/docs/examples/demo.scn" >"$work/settings.ini"
+printf '[sim]\nscenario = %s\n' "$prefix/share/doc/VynHw/examples/demo.scn" >"$work/settings.ini"
 export VYNHW_SETTINGS=$work/settings.ini
 expected="read 0 8 *VYN428*"
 
