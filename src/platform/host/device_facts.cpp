@@ -191,8 +191,7 @@ DeviceFacts LookAtDevice(const std::string& path) {
   if (!S_ISCHR(status.st_mode)) return facts;
   facts.stable_name = ByIdName(status);
   facts.accessible = access(path.c_str(), R_OK | W_OK) == 0;
-  const Ownership ownership{facts.real_path, UserName(status.st_uid), GroupName(status.st_gid),
-                            status.st_mode};
+  const Ownership ownership = OwnershipOf(facts.real_path);
   const UserGroups user = CurrentUser();
   facts.access = PermissionText(ownership, user);
   if (!facts.accessible) facts.access_fix = PermissionHint(ownership, user, SerialGroup());
@@ -210,6 +209,12 @@ std::string ModeText(mode_t mode) {
   constexpr char kLetters[] = "rwxrwxrwx";
   for (size_t i = 0; i < std::size(kBits); ++i) text += (mode & kBits[i]) ? kLetters[i] : '-';
   return text;
+}
+
+Ownership OwnershipOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return {path, "", "", 0};
+  return {path, UserName(status.st_uid), GroupName(status.st_gid), status.st_mode};
 }
 
 UserGroups CurrentUser() {

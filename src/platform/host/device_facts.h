@@ -28,6 +28,9 @@ struct Ownership {
   mode_t mode = 0;
 };
 
+// Who owns the file or device at `path`; empty names when it is not there.
+Ownership OwnershipOf(const std::string& path);
+
 // The user this process runs as and the groups it has now.
 struct UserGroups {
   std::string user;

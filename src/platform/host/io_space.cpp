@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host/device_facts.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
@@ -27,6 +28,20 @@ size_t PageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 size_t RoundUpToPage(size_t bytes) {
   const size_t page = PageBytes();
   return (bytes + page - 1) / page * page;
+}
+
+// A window file this user may not open is another user's or group's: the
+// note says whose, since every program that shares the files needs it.
+void NoteWindowFileFailure(const std::string& path, int error) {
+  if (error != EACCES && error != EPERM) {
+    NoteFailure(FailedStep::kWindowFile, path, error);
+    return;
+  }
+  const Ownership file = OwnershipOf(path);
+  NoteFailure(FailedStep::kWindowFile, path, error,
+              std::string(std::strerror(error)) + " (" + PermissionText(file, CurrentUser()) + ")",
+              "every program that shares the window files needs their user or group (" +
+                  file.owner + ":" + file.group + "): run them as one user, or join that group");
 }
 
 bool DevMemRequested(const Settings& settings) {
@@ -107,7 +122,7 @@ bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapp
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
   if (fd < 0) {
-    NoteFailure(FailedStep::kWindowFile, path, errno);
+    NoteWindowFileFailure(path, errno);
     return FailFromErrno();
   }
   struct stat status {};
