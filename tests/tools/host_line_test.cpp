@@ -135,6 +135,20 @@ class HostLineTest : public ::testing::Test {
                                     "\nserial.assume_cts = yes\nmemory.folder = memory\n"
                                     "files.folder = files\n");
   }
+  // Starts the tool with `arguments` and waits until it delivered its first
+  // read; nullptr when it did not.
+  std::unique_ptr<ChildProcess> StartReading(const std::vector<std::string>& arguments,
+                                             const std::string& settings) {
+    std::vector<std::string> argv = {VYNHW_TOOL_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::unique_ptr<ChildProcess> tool = ChildProcess::Start(argv, {"VYNHW_SETTINGS=" + settings});
+    if (!tool) return nullptr;
+    std::optional<std::string> line;
+    while ((line = tool->ReadLine(kStart)) && line->find("*ABC1*") == std::string::npos) {
+    }
+    EXPECT_TRUE(line.has_value()) << tool->err();
+    return line ? std::move(tool) : nullptr;
+  }
   // Ends the engine the way a pulled adapter ends a line: the far end is gone.
   void StopEngine() {
     ASSERT_NE(engine_, nullptr);
@@ -190,14 +204,10 @@ TEST_F(HostLineTest, ASignalMidReadReleasesTheTriggerAndPowersDown) {
     SCOPED_TRACE(c.signal_number);
     const std::string settings = StartEngine();
     ASSERT_FALSE(pty_.empty()) << engine_->err();
-    const std::unique_ptr<ChildProcess> tool = ChildProcess::Start(
-        {VYNHW_TOOL_PROGRAM, "read", "--count", "100000"}, {"VYNHW_SETTINGS=" + settings});
-    ASSERT_NE(tool, nullptr);
     // Once reads are under way, the trigger is pulled for most of the time.
-    std::optional<std::string> line;
-    while ((line = tool->ReadLine(kStart)) && line->find("*ABC1*") == std::string::npos) {
-    }
-    ASSERT_TRUE(line.has_value()) << tool->err();
+    const std::unique_ptr<ChildProcess> tool =
+        StartReading({"read", "--count", "100000"}, settings);
+    ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(LineHigh(kPowerGpioBase, kEnginePowerLine)) << "powered while reading";
     kill(tool->pid(), c.signal_number);
     EXPECT_EQ(tool->Wait(kToolRun), c.status) << tool->err();
@@ -308,13 +318,8 @@ TEST_F(HostLineTest, ABringUpNobodyAnswersNamesTheOtherHolderAndASignalEndsIt) {
 TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
   const std::string settings = StartEngine();
   ASSERT_FALSE(pty_.empty()) << engine_->err();
-  const std::unique_ptr<ChildProcess> first = ChildProcess::Start(
-      {VYNHW_TOOL_PROGRAM, "read", "--count", "40"}, {"VYNHW_SETTINGS=" + settings});
+  const std::unique_ptr<ChildProcess> first = StartReading({"read", "--count", "40"}, settings);
   ASSERT_NE(first, nullptr);
-  std::optional<std::string> line;
-  while ((line = first->ReadLine(kStart)) && line->find("*ABC1*") == std::string::npos) {
-  }
-  ASSERT_TRUE(line.has_value()) << first->err();
   for (const std::vector<std::string>& second :
        {std::vector<std::string>{"info"}, {"read", "--count", "1"}}) {
     const ToolRun run = Tool(second, settings);
@@ -338,13 +343,8 @@ TEST_F(HostLineTest, AVanishedDeviceEndsTheReadsAtOnce) {
   const std::string settings = StartEngineBehindALink();
   ASSERT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
   const std::unique_ptr<ChildProcess> tool =
-      ChildProcess::Start({VYNHW_TOOL_PROGRAM, "read", "--count", "1000", "--timeout", "2000"},
-                          {"VYNHW_SETTINGS=" + settings});
+      StartReading({"read", "--count", "1000", "--timeout", "2000"}, settings);
   ASSERT_NE(tool, nullptr);
-  std::optional<std::string> line;
-  while ((line = tool->ReadLine(kStart)) && line->find("*ABC1*") == std::string::npos) {
-  }
-  ASSERT_TRUE(line.has_value()) << tool->err();
   StopEngine();
   EXPECT_EQ(tool->Wait(kToolRun), 1) << tool->err();
   EXPECT_THAT(tool->err(), HasSubstr("vynhw read: the line hung up: " + Path("by-id-link") + ": "));
@@ -358,13 +358,8 @@ TEST_F(HostLineTest, WithReconnectADeviceThatComesBackBehindItsLinkGoesOnWithThe
   const std::string settings = StartEngineBehindALink();
   ASSERT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
   const std::unique_ptr<ChildProcess> tool =
-      ChildProcess::Start({VYNHW_TOOL_PROGRAM, "read", "--count", "20", "--reconnect", "--json"},
-                          {"VYNHW_SETTINGS=" + settings});
+      StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
   ASSERT_NE(tool, nullptr);
-  std::optional<std::string> line;
-  while ((line = tool->ReadLine(kStart)) && line->find("*ABC1*") == std::string::npos) {
-  }
-  ASSERT_TRUE(line.has_value()) << tool->err();
   StopEngine();
   // Away for a while, as a replugged adapter is; the tool waits meanwhile.
   ASSERT_TRUE(tool->WaitForError("waiting up to 60 s for it", kStart)) << tool->err();
