@@ -378,6 +378,9 @@ TEST_F(HostLineTest, WithReconnectADeviceThatComesBackBehindItsLinkGoesOnWithThe
       StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
   ASSERT_NE(tool, nullptr);
   StopEngine();
+  // The link goes with the device, as udev takes a by-id link away (a link
+  // left behind could lead to another test's pseudo-terminal of that number).
+  std::filesystem::remove(Path("by-id-link"));
   // Away for a while, as a replugged adapter is; the tool waits meanwhile,
   // sleeping rather than spinning.
   ASSERT_TRUE(tool->WaitForError("waiting up to 60 s for it", kStart)) << tool->err();
