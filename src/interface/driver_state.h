@@ -64,9 +64,12 @@ struct DriverState {
   uint8_t RegistryCommands[kRegistryCommandSlots][kCommandBytes] = {};
 
   LscConfiguration CurrentConfiguration = {};
-  bool ConfigurationAccepted = false;  // CurrentConfiguration holds a caller's record
   LscCustomize CurrentCustomize = {};
   MdlCommandTable CommandTable = {};
+  // The command table holds a translation of the stored records (by a
+  // configuration or read-twice export): a fill from templates, at start-up
+  // or by the revision overlay, is translated again.
+  bool CommandTableTranslated = false;
 
   // The revision-dependent templates; one byte may be set from the registry.
   CommandTemplateTable AltCommandTemplates = {};
