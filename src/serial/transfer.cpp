@@ -54,6 +54,12 @@ bool SerSend(const uint8_t* bytes, uint32_t count) {
 }
 
 bool SerReceive(uint8_t* buffer, uint32_t* length) {
+  bool quiet = false;
+  return SerReceive(buffer, length, &quiet);
+}
+
+bool SerReceive(uint8_t* buffer, uint32_t* length, bool* quiet) {
+  *quiet = false;
   if (!PortOpen()) return false;
 
   uint32_t n = 0;
@@ -63,6 +69,7 @@ bool SerReceive(uint8_t* buffer, uint32_t* length) {
       return false;
     }
   }
+  *quiet = n == 0;
   if (n == 0 || buffer[0] == 0) return false;
 
   const uint32_t count = RestCount(buffer[0]);
