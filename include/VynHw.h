@@ -262,8 +262,9 @@ VYNHW_API int32_t LSCHwCloseSerialPort(void);
 /* Raw pass-through: sends the bytes as they are under the RTS/CTS handshake
  * and receives one length-prefixed packet into reply, which must hold
  * LscCommandReplyBufferSize bytes. 0 or LscResultCommFailed; a null pointer
- * or a length below 0 or above 1024 is refused with nothing sent, and a
- * reply longer than the buffer is refused with the buffer untouched. */
+ * or a length below 0 is refused with nothing sent, and a reply longer than
+ * the buffer is refused with the buffer untouched. Any length of 0 or more
+ * is sent; RTS is held for the transfer time of the whole length. */
 VYNHW_API int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
                                               uint8_t* reply, int32_t* reply_length);
 /* Discards what the serial port received and has not read. 0. */
