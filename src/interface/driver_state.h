@@ -52,6 +52,7 @@ struct DriverState {
   int32_t ReadTwiceMode = 0;
   platform::Handle BuzzerEvent = platform::kNullHandle;
   int32_t BuzzerPattern = 0;
+  uint32_t BuzzerRequests = 0;  // handed to the worker and not yet played
   int32_t ModuleWorks = 0;
 
   uint32_t dwPortLog = 0;
