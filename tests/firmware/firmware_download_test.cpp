@@ -158,6 +158,16 @@ TEST_F(FirmwareDownloadTest, EscapeCommandsGoAtTheirSpeedsWithTheFixedWaits) {
   EXPECT_GE(escapes[1].time_ns - escapes[0].time_ns, 1000 * kNsPerMs);
   EXPECT_GE(escapes[2].time_ns - escapes[1].time_ns, 2000 * kNsPerMs);
   EXPECT_GE(escapes[3].time_ns - download().blocks().back().time_ns, 1050 * kNsPerMs);
+  // Closing the port and cutting the supply right after the s-mode command
+  // was written would drop its bytes on the line: it is given its time.
+  uint64_t supply_off_ns = 0;
+  for (const sim::RegisterAccess& write : terminal().board().Writes()) {
+    if (write.base == sim::kPowerGpioBase && write.offset == sim::kGpioClearDataOut &&
+        write.time_ns >= start_ns) {
+      supply_off_ns = write.time_ns;
+    }
+  }
+  EXPECT_LT(escapes[3].time_ns, supply_off_ns) << "the s-mode command before the supply goes";
 
   // The first command goes while RTS and CTS are up, the others without.
   std::vector<uint64_t> command_starts_ns;
@@ -400,7 +410,8 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
     int nth;  // 0: every call
     std::vector<uint32_t> subs;
     int32_t result;
-    int32_t works;  // ModuleWorks afterwards
+    int32_t works;    // ModuleWorks afterwards
+    int retries = 0;  // failed bring-ups before the engine came up
   };
   const Case cases[] = {
       {"port not opened", Call::kSerialOpen, 0, {1}, LscResultNoServiceResult, 0},
@@ -430,11 +441,14 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
        1},
       {"EOT not written", Call::kSerialWrite, 7, {12, 0}, LscResultSuccess, 1},
       {"EOT answer not read", Call::kSerialRead, 7, {13, 0}, LscResultSuccess, 1},
+      // The port's speed stays at 115200 while the engine restarts at 9600:
+      // the first bring-up finds no engine there, the next one negotiates.
       {"9600 not set after the transfer",
        Call::kSerialSetSettings,
        6,
        {15, 0},
        LscResultSuccess,
+       1,
        1},
       {"s-mode command not written", Call::kSerialWrite, 8, {16, 0}, LscResultSuccess, 1},
   };
@@ -462,9 +476,8 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
     EXPECT_EQ(StepSubs(records), c.subs);
     EXPECT_EQ(g_state.ModuleWorks, c.works);
     if (c.works == 1) {
-      // The engine restarts at 9600 and the port expects it there, whatever
-      // the closing steps managed: the bring-up works at its first attempt.
-      EXPECT_FALSE(LifecycleTest::HasLine(debug_lines(), "Excep@K,1,[VYN] Retry Fw Pow ON\r\n"));
+      EXPECT_EQ(LifecycleTest::CountLine(debug_lines(), "Excep@K,1,[VYN] Retry Fw Pow ON\r\n"),
+                c.retries);
     } else {
       EXPECT_TRUE(engine().powered());
     }
