@@ -79,20 +79,45 @@ TEST_F(TruthfulResultsTest, LateRepliesOfAFailedBatchAcknowledgeNothingLater) {
 }
 
 // A packet whose reply was spoilt may still have been taken: going back to
-// the value acknowledged before must send it again.
+// the value acknowledged before must send it again, in the batch of normal
+// commands and among the special commands alike.
 TEST_F(TruthfulResultsTest, AnUnacknowledgedSendCountsAsChangedEvenWhenTheValueGoesBack) {
-  ASSERT_EQ(LSCHwInit(), 0);
-  ASSERT_EQ(LSCHwSetReadTwiceMode(0), 0);
-  const std::optional<uint8_t> mode0 = engine().Parameter(0x89);
-  engine::EngineFaults spoilt;
-  spoilt.bad_reply_checksum = engine::Occurrence::Always();
-  engine().SetFaults(spoilt);
-  EXPECT_EQ(LSCHwSetReadTwiceMode(1), LscResultCommFailed);
-  ASSERT_NE(engine().Parameter(0x89), mode0) << "the engine took it, the reply was spoilt";
-  engine().SetFaults({});
-  EXPECT_EQ(LSCHwSetReadTwiceMode(0), 0);
-  EXPECT_EQ(engine().Parameter(0x89), mode0);
-  ExpectEngineHoldsWhatTheTableCountsSent();
+  struct Case {
+    const char* name;
+    int32_t (*set)(int value);
+    std::optional<std::vector<uint8_t>> (*held)(engine::ScanEngine& engine);
+  };
+  const Case cases[] = {
+      {"normal command 0x89", [](int value) { return LSCHwSetReadTwiceMode(value); },
+       [](engine::ScanEngine& engine) -> std::optional<std::vector<uint8_t>> {
+         const std::optional<uint8_t> value = engine.Parameter(0x89);
+         if (!value) return std::nullopt;
+         return std::vector<uint8_t>{*value};
+       }},
+      {"special command 0x18",
+       [](int value) {
+         LscConfiguration configuration = CallersConfiguration();
+         configuration.EngineOptions = static_cast<uint8_t>(value);  // bit 0 of byte 8
+         return LSCHwSetConfiguration(&configuration);
+       },
+       [](engine::ScanEngine& engine) { return engine.SpecialArguments(0x18); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartEngine({});
+    ASSERT_EQ(LSCHwInit(), 0);
+    ASSERT_EQ(c.set(0), 0);
+    const std::optional<std::vector<uint8_t>> held0 = c.held(engine());
+    engine::EngineFaults spoilt;
+    spoilt.bad_reply_checksum = engine::Occurrence::Always();
+    engine().SetFaults(spoilt);
+    EXPECT_EQ(c.set(1), LscResultCommFailed);
+    ASSERT_NE(c.held(engine()), held0) << "the engine took it, the reply was spoilt";
+    engine().SetFaults({});
+    EXPECT_EQ(c.set(0), 0);
+    EXPECT_EQ(c.held(engine()), held0);
+    ExpectEngineHoldsWhatTheTableCountsSent();
+  }
 }
 
 // What the caller stored survives every way the engine comes back: a
