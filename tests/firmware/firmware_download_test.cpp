@@ -4,6 +4,7 @@
 // with its new revision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "download_test.h"
 #include "platform/faults.h"
+#include "serial/port_log.h"
 #include "sim/virtual_clock.h"
 #include "support/fault_plan.h"
 #include "support/scripted_peer.h"
@@ -304,6 +306,47 @@ TEST_F(FirmwareDownloadTest, ARefusedBlockIsFollowedByTheNextOne) {
   EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{11, 11, 11, 0}));
   EXPECT_EQ(download().image(), Filled(PatternImage(128)));
   EXPECT_EQ(g_state.ModuleWorks, 1);
+}
+
+// A block that gets no answer at all is refused as a NAK'd one is: the engine
+// may not have taken it. Here the engine hears the last block and says
+// nothing, so the read of its answer runs out.
+TEST_F(FirmwareDownloadTest, ABlockWithoutAnAnswerIsRefused) {
+  Init();
+  const EventWatch events;
+  FaultPlan plan;
+  // The download's writes: two preparation commands, the transfer command,
+  // then the blocks and the end of transmission.
+  plan.BeforeEach(Call::kSerialWrite, [this](int n) {
+    if (n == 5) engine().SetFaults({.silent = true});
+    if (n == 6) engine().SetFaults({});
+  });
+  const uint64_t start_ns = now_ns();
+  EXPECT_EQ(Download(PatternImage(2 * 128)), LscResultNoServiceResult);
+  EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{11, 0}));
+  EXPECT_EQ(download().blocks().size(), 2u);
+  EXPECT_GE(now_ns() - start_ns, (4500 + 5000) * kNsPerMs) << "the answer was waited for";
+}
+
+// The answer read after the second preparation command is the engine's: a
+// byte that came during the wait before it is purged first. Nothing else
+// shows it, since that answer is not examined: the port log does.
+TEST_F(FirmwareDownloadTest, AByteWaitingBeforeTheSecondPreparationIsPurged) {
+  Init();
+  FaultPlan plan;
+  // The download's first read is the first preparation's answer; the byte
+  // comes half-way through the wait after it.
+  plan.BeforeEach(Call::kSerialRead, [this](int n) {
+    if (n == 1) SendStrayByte(terminal(), 0x5A, 500 * kNsPerMs);
+  });
+  ASSERT_EQ(LSCHwSetPortLog(kPortLogDebugger), LscResultSuccess);
+  EXPECT_EQ(Download(PatternImage(300)), LscResultSuccess);
+  LSCHwSetPortLog(kPortLogOff);
+  const std::vector<std::string> lines = debug_lines();
+  const auto second_prepare = std::find(lines.begin(), lines.end(), "send:1B 58 4C 54 0F 0D\r\n");
+  ASSERT_NE(second_prepare, lines.end());
+  ASSERT_NE(second_prepare + 1, lines.end());
+  EXPECT_EQ(*(second_prepare + 1), "recv:06\r\n") << "the engine's answer, not the stray byte";
 }
 
 // Only the end of transmission goes unanswered: every block arrived, but the
