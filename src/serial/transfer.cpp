@@ -14,7 +14,12 @@ bool PortOpen() { return g_state.SerialPort != os::kInvalidHandle; }
 
 // The bytes following a length byte: the rest of the packet and its
 // checksum, 256 of them for the longest packet.
-uint32_t RestCount(uint8_t length_byte) { return length_byte + 1u; }
+constexpr uint32_t RestCount(uint8_t length_byte) { return length_byte + 1u; }
+
+// A buffer of the longest packet holds its length byte and what follows the
+// largest one; one byte less and the read of the rest would overrun it.
+static_assert(kLongestPacketBytes == 1 + RestCount(0xFF));
+static_assert(kLongestPacketBytes == 257);
 
 bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
   *received = 0;
