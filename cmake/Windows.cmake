@@ -35,6 +35,7 @@ endmacro()
 # those paths is tested end to end under Wine (scripts/test-windows.sh).
 set(VYNHW_POSIX_ONLY_TEST_FOLDERS allocation host integration tools)
 set(VYNHW_POSIX_ONLY_TEST_FILES
+  board/event_log_signal_test.cpp
   interface/exports_test.cpp
   platform/line_format_test.cpp
   platform/message_listener_test.cpp
