@@ -1,7 +1,6 @@
 // vynhw trace FILE.vcd: a line trace (written with --trace) as a timeline.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "arguments.h"
 #include "commands.h"
@@ -31,13 +30,15 @@ int TraceCommand(int argc, char** argv) {
     return kExitOk;
   }
   if (arguments.positional().size() != 1) return UsageError("trace", "one trace file, please");
-  std::vector<std::string> lines;
   std::string error;
-  if (!ReadTimeline(arguments.positional()[0], &lines, &error)) {
+  const bool read = ReadTimelineFile(
+      arguments.positional()[0], [](const std::string& line) { std::printf("%s\n", line.c_str()); },
+      &error);
+  std::fflush(stdout);
+  if (!read) {
     std::fprintf(stderr, "vynhw trace: %s\n", error.c_str());
     return kExitUsage;
   }
-  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return kExitOk;
 }
 
