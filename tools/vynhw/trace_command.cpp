@@ -16,7 +16,8 @@ std::string TraceUsage() {
          "Prints a line trace of the simulated terminal (--trace FILE.vcd on the other\n"
          "commands) as a time-ordered list: line edges, register writes by name, the bytes\n"
          "on TXD and RXD grouped into packets with their names, event records and\n"
-         "debugger lines.\n\n" +
+         "debugger lines, as it reads the trace. A line that no such trace holds ends\n"
+         "it with FILE:LINE and what is wrong (exit status 2).\n\n" +
          HelpFooter(TraceOptions());
 }
 
