@@ -64,43 +64,42 @@ with open(source) as trace, open(target, 'w') as out:
 PY
 }
 
-# A PulseView setup: the 9600 and 115200 copies of the lines each with a UART
-# decoder (hidden) and vynhw on top, the handshake decoder on RTS and CTS,
-# and the view's scale in seconds a pixel.
-setup() {
-  local scale=$1
+# An integer option as PulseView's setup file holds it: the bytes of a
+# 64-bit GVariant, least significant first, in a QSettings byte array.
+int64_option() {
+  local i bytes=''
+  for i in 0 1 2 3 4 5 6 7; do bytes+=$(printf '\\x%02x' $((($1 >> (8 * i)) & 255))); done
+  printf '@ByteArray(%s)' "$bytes"
+}
+
+# speed_stack INDEX BAUD: a UART decoder (hidden) on the copies of the
+# lines for BAUD, with vynhw stacked on it.
+speed_stack() {
   cat <<PVS
-[General]
-decode_signals=3
-views=1
 
-[view0]
-scale=$scale
-
-[decode_signal0]
-name=9600 bit/s
+[decode_signal$1]
+name=$2 bit/s
 decoders=2
 decoder0\\id=uart
 decoder0\\visible=false
 decoder0\\options=1
 decoder0\\option0\\name=baudrate
 decoder0\\option0\\type=x
-decoder0\\option0\\value=@ByteArray(\\x80%\\0\\0\\0\\0\\0\\0)
+decoder0\\option0\\value=$(int64_option "$2")
 decoder1\\id=vynhw
 channels=2
-channel0\\assigned_signal_name=rxd_9600
-channel1\\assigned_signal_name=txd_9600
+channel0\\assigned_signal_name=rxd_$2
+channel1\\assigned_signal_name=txd_$2
+PVS
+}
 
-[decode_signal1]
-name=115200 bit/s
-decoders=2
-decoder0\\id=uart
-decoder0\\visible=false
-decoder0\\options=0
-decoder1\\id=vynhw
-channels=2
-channel0\\assigned_signal_name=rxd_115200
-channel1\\assigned_signal_name=txd_115200
+# A PulseView setup: a stack for each speed, the handshake decoder on RTS
+# and CTS, and the view's scale in seconds a pixel.
+setup() {
+  printf '[General]\ndecode_signals=3\nviews=1\n\n[view0]\nscale=%s\n' "$1"
+  speed_stack 0 9600
+  speed_stack 1 115200
+  cat <<PVS
 
 [decode_signal2]
 name=Handshake

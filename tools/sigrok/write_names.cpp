@@ -69,26 +69,30 @@ void WriteNames(FILE* out) {
   }
   std::fputs(")\n\n", out);
 
-  const std::pair<const char*, unsigned> byte_values[] = {
-      {"OPCODE_PARAMETER_SEND", vyn::kOpcodeParameterSend},
-      {"OPCODE_ACK", vyn::kOpcodeAck},
-      {"OPCODE_REVISION", vyn::kOpcodeRevisionRequest},
-      {"OPCODE_DECODE_DATA", vyn::kOpcodeDecodeData},
-      {"OPCODE_CALIBRATION_RESULT", vyn::kOpcodeCalibResult},
-      {"SPECIAL_MARK", vyn::kSpecialCommandMark},
-      {"SOH", vyn::kSoh},
+  struct Number {
+    const char* name;
+    unsigned value;
+    const char* format;
   };
-  for (const auto& [name, value] : byte_values) std::fprintf(out, "%s = 0x%02X\n", name, value);
-  const std::pair<const char*, unsigned> counts[] = {
-      {"CHECKSUM_BYTES", vyn::kChecksumBytes},
-      {"SPECIAL_MARK_AT", vyn::kSpecialMarkOffset},
-      {"SUB_COMMAND_AT", vyn::kSubCommandOffset},
-      {"DECODE_TAIL_BYTES", vyn::kDecodeTailBytes},
-      {"BLOCK_HEADER_BYTES", vyn::kBlockHeaderBytes},
-      {"BLOCK_DATA_BYTES", vyn::kBlockDataBytes},
-      {"BLOCK_BYTES", vyn::kBlockBytes},
+  constexpr char kByte[] = "%s = 0x%02X\n";
+  constexpr char kCount[] = "%s = %u\n";
+  const Number numbers[] = {
+      {"OPCODE_PARAMETER_SEND", vyn::kOpcodeParameterSend, kByte},
+      {"OPCODE_ACK", vyn::kOpcodeAck, kByte},
+      {"OPCODE_REVISION", vyn::kOpcodeRevisionRequest, kByte},
+      {"OPCODE_DECODE_DATA", vyn::kOpcodeDecodeData, kByte},
+      {"OPCODE_CALIBRATION_RESULT", vyn::kOpcodeCalibResult, kByte},
+      {"SPECIAL_MARK", vyn::kSpecialCommandMark, kByte},
+      {"SOH", vyn::kSoh, kByte},
+      {"CHECKSUM_BYTES", vyn::kChecksumBytes, kCount},
+      {"SPECIAL_MARK_AT", vyn::kSpecialMarkOffset, kCount},
+      {"SUB_COMMAND_AT", vyn::kSubCommandOffset, kCount},
+      {"DECODE_TAIL_BYTES", vyn::kDecodeTailBytes, kCount},
+      {"BLOCK_HEADER_BYTES", vyn::kBlockHeaderBytes, kCount},
+      {"BLOCK_DATA_BYTES", vyn::kBlockDataBytes, kCount},
+      {"BLOCK_BYTES", vyn::kBlockBytes, kCount},
   };
-  for (const auto& [name, value] : counts) std::fprintf(out, "%s = %u\n", name, value);
+  for (const Number& number : numbers) std::fprintf(out, number.format, number.name, number.value);
   std::fputs(
       "\n# Fixed packets as the library holds them: the acknowledgements and the\n"
       "# invalid interrupt with their checksum, the commands without it.\n",
