@@ -1,10 +1,21 @@
 #include "platform/native.h"
 
+#include <utility>
+
 #include "platform/host/host_backend.h"
+#include "platform/host/host_settings.h"
 
 namespace vyn::platform::native {
 
 const Backend& ProcessBackend() { return host::ProcessHost().backend(); }
+
+std::unique_ptr<NativeBackend> MakeBackend(Settings settings) {
+  return std::make_unique<host::HostBackend>(std::move(settings));
+}
+
+std::string MemoryFolder(const Settings& settings) {
+  return host::HostPath(settings, "memory.folder", host::kDefaultMemoryFolder);
+}
 
 std::unique_ptr<IoSpace> MakeWindowFiles(const std::string& folder) {
   Settings settings;
