@@ -123,7 +123,7 @@ TEST(LineNamesTest, TheProtocolDecoderNamesThemAsTheToolsDo) {
                   "vynhw=host:engine:warnings", "--protocol-decoder-samplenum"})) {
     std::smatch match;
     if (!std::regex_match(line, match, piece)) continue;
-    const size_t at = std::stoull(match[1]) * sim::kTraceUnitNs / kCaseNs - 1;
+    const auto at = static_cast<size_t>(std::stoull(match[1]) * sim::kTraceUnitNs / kCaseNs - 1);
     names[at] += (names[at].empty() ? "" : " + ") + match[3].str();
   }
   std::remove(path.c_str());

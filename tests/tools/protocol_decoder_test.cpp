@@ -166,25 +166,27 @@ class ProtocolDecoderTest : public DownloadTest {
     Texts waits;
     bool rts = false;
     bool cts = false;
-    std::optional<uint64_t> raised;  // RTS up, CTS awaited
+    bool awaited = false;  // RTS up since `raised_ns`, CTS not yet
+    uint64_t raised_ns = 0;
     char text[80];
     for (const sim::LineChange& change : levels) {
       bool& level = change.line == sim::ModemLine::kRts ? rts : cts;
       const bool edge = level != change.on;
       level = change.on;
       if (!edge || change.time_ns < trace_start_ns_) continue;
-      const double ms = raised ? static_cast<double>(change.time_ns - *raised) / 1e6 : 0;
-      if (change.line == sim::ModemLine::kCts && cts && raised) {
+      const double ms = static_cast<double>(change.time_ns - raised_ns) / 1e6;
+      if (change.line == sim::ModemLine::kCts && cts && awaited) {
         std::snprintf(text, sizeof text, "CTS after %.3f ms", ms);
         waits.push_back(text);
-        raised.reset();
+        awaited = false;
       } else if (change.line == sim::ModemLine::kRts && rts) {
         if (cts) waits.push_back("CTS already up");
-        if (!cts) raised = change.time_ns;
-      } else if (change.line == sim::ModemLine::kRts && raised) {
+        awaited = !cts;
+        raised_ns = change.time_ns;
+      } else if (change.line == sim::ModemLine::kRts && awaited) {
         std::snprintf(text, sizeof text, "no CTS while RTS was up (%.3f ms)", ms);
         waits.push_back(text);
-        raised.reset();
+        awaited = false;
       }
     }
     return waits;
