@@ -41,7 +41,8 @@ set(VYNHW_POSIX_ONLY_TEST_FILES
   platform/message_listener_test.cpp
   sim/line_trace_test.cpp
   sim/scenario_file_test.cpp
-  sim/shared_ram_files_test.cpp)
+  sim/shared_ram_files_test.cpp
+  support/sigrok.cpp)
 
 # The unit suite on the simulated terminal as a Windows program: sources that
 # need Linux are taken out, and the whole program is one ctest test, since
