@@ -13,6 +13,11 @@ namespace vyn {
 
 enum class LineSide : uint8_t { kHost, kEngine };
 
+// The library takes a calibration result whatever its opcode; this is the
+// one the simulated engine sends (sim/engine/calibration_mode.h), named so
+// that a trace of it reads as what it is.
+inline constexpr uint8_t kOpcodeCalibResult = 0xF1;
+
 struct OpcodeName {
   uint8_t opcode;
   const char* from_host;    // nullptr: the host never sends it
