@@ -5,7 +5,8 @@
 #   scripts/setup.sh --list [SET...]  print the packages of the sets, one a line
 # Sets: build (configure, build, the release tests), sanitize (clang with its
 # sanitizer runtimes, ThreadSanitizer's too), fuzz, bench, trace (decodes the
-# line traces in the trace tests), install (the install test's consumers),
+# line traces, with the project's protocol decoders, in the trace tests),
+# install (the install test's consumers),
 # python (the Python package's tests), windows (mingw-w64 and Wine), arm
 # (cross compiler and qemu), or all, the default. scripts/demo.sh asks for
 # build, scripts/test.sh for all.

@@ -3,8 +3,10 @@
 # it as consumers do: a C99 program through pkg-config (shared and static),
 # a C++ and a C program through find_package, and a project of C alone on
 # the static library; the same project is configured with add_subdirectory
-# too. Each reads the first barcode of the demo scenario on the simulated
-# terminal. The installed guides keep their pictures and their links.
+# too. Each caller reads the first barcode of the demo scenario on the
+# simulated terminal. The installed guides keep their pictures and their
+# links; sigrok-cli, where it is installed, finds the protocol decoders in
+# the prefix.
 #   consume.sh BUILD_DIR WORK_DIR LIBDIR C_COMPILER CXX_COMPILER
 set -euo pipefail
 build=$1 work=$2 libdir=$3 cc=$4 cxx=$5
@@ -19,7 +21,10 @@ fail() { echo "consume: $*" >&2; exit 1; }
 for file in include/VynHw.h "$libdir/libVynHw.a" "$libdir/libVynHw.so.1.0.0" bin/vynhw \
             bin/vynhw-engine share/VynHw/VynHw.def "$libdir/cmake/VynHw/VynHwConfig.cmake" \
             "$libdir/pkgconfig/vynhw.pc" share/doc/VynHw/README.md \
-            share/doc/VynHw/examples/demo.scn share/doc/VynHw/images/trace-bring-up.png; do
+            share/doc/VynHw/examples/demo.scn share/doc/VynHw/images/trace-bring-up.png \
+            share/libsigrokdecode/decoders/vynhw/pd.py \
+            share/libsigrokdecode/decoders/vynhw/names.py \
+            share/libsigrokdecode/decoders/vynhw_handshake/pd.py; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 # Every relative link of the installed guides names an installed file.
@@ -28,6 +33,14 @@ find "$prefix/share/doc/VynHw" -name '*.md' | while read -r guide; do
     [ -e "$(dirname "$guide")/$target" ] || fail "${guide#"$prefix"/} links to $target, not installed"
   done
 done
+# sigrok-cli finds the protocol decoders under a prefix of XDG_DATA_DIRS.
+if command -v sigrok-cli >/dev/null; then
+  decoders=$(XDG_DATA_DIRS=$prefix/share XDG_DATA_HOME=/nonexistent PYTHONDONTWRITEBYTECODE=1 \
+               sigrok-cli -L 2>/dev/null)
+  for decoder in vynhw vynhw_handshake; do
+    grep -q "^  $decoder " <<<"$decoders" || fail "sigrok-cli does not find the installed $decoder"
+  done
+fi
 [ "$(readlink "$prefix/$libdir/libVynHw.so.1")" = libVynHw.so.1.0.0 ] || fail "no SONAME link"
 [ "$(readlink "$prefix/$libdir/libVynHw.so")" = libVynHw.so.1 ] || fail "no development link"
 for page in vynhw vynhw-engine; do
