@@ -23,6 +23,10 @@ constexpr uint8_t kStopShielded = 2;
 std::atomic<uint8_t> g_stop{0};
 static_assert(std::atomic<uint8_t>::is_always_lock_free);
 
+// The driver's serial ports, as the wrappers saw them open and close.
+std::atomic<uint32_t> g_ports_open{0};
+std::atomic<uint32_t> g_ports_opened{0};
+
 // Whether the calling thread's last fallible call failed by injection, so
 // that LastError reports the injected code rather than the backend's.
 thread_local bool t_last_failure_injected = false;
@@ -71,6 +75,9 @@ void ShieldFromStop(bool on) {
   }
 }
 
+uint32_t SerialPortsOpen() { return g_ports_open.load(); }
+uint32_t SerialPortsOpened() { return g_ports_opened.load(); }
+
 // True while a stop request breaks serial exchanges off.
 static bool Stopped() { return g_stop.load() == kStopRequested; }
 
@@ -106,10 +113,17 @@ int64_t PerformanceFrequency() { return Current().clock->PerformanceFrequency();
 
 Handle SerialOpen(const char* name) {
   if (Injected(Call::kSerialOpen) || Stopped()) return kInvalidHandle;
-  return Current().serial->Open(name);
+  const Handle port = Current().serial->Open(name);
+  if (port != kInvalidHandle) {
+    platform::g_ports_open.fetch_add(1);
+    platform::g_ports_opened.fetch_add(1);
+  }
+  return port;
 }
 bool SerialClose(Handle port) {
-  return !Injected(Call::kSerialClose) && Current().serial->Close(port);
+  if (Injected(Call::kSerialClose) || !Current().serial->Close(port)) return false;
+  platform::g_ports_open.fetch_sub(1);
+  return true;
 }
 bool SerialGetSettings(Handle port, platform::SerialSettings* settings) {
   return !Injected(Call::kSerialGetSettings) && Current().serial->GetSettings(port, settings);
