@@ -216,24 +216,35 @@ TEST_F(HostSerialTest, FailuresComeBackWithTheSystemsError) {
   EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EBADF));
 }
 
-// A hung-up line is not a quiet one: it is noted once, with its cause, and
-// every transfer after it fails at once with the same error; the modem
+// A hung-up line is not a quiet one: it is noted once, with its cause. From
+// then on a write fails at once with the same error, and a read fails with
+// it after sleeping out its own time-out, so that a caller polling a dead
+// line keeps the pace of a quiet one without spending the CPU; the modem
 // calls do not blame the missing modem lines for it.
-TEST_F(HostSerialTest, ALineWhoseOtherEndHasGoneFailsAtOnceAndIsNotedAsHungUp) {
+TEST_F(HostSerialTest, ALineWhoseOtherEndHasGoneIsNotedAsHungUpAndReadsKeepTheirPace) {
   using platform::host::FailedStep;
   platform::host::ClearFailureNotes();
   pty_.CloseMaster();
-  SetTimeouts({0, 0, 2000, 0, 2000});
+  constexpr uint32_t kReadTimeoutMs = 300;
+  // A spinning read would spend most of its time-out on the CPU.
+  constexpr double kMostCpuMs = kReadTimeoutMs / 3.0;
+  SetTimeouts({0, 0, kReadTimeoutMs, 0, 2000});
   uint8_t byte = 0;
   uint32_t count = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const double ms = MillisecondsOf([&] {
+    SCOPED_TRACE(attempt);
+    const double cpu_before_ms = ThreadCpuMilliseconds();
+    const double read_ms = MillisecondsOf([&] {
       EXPECT_FALSE(serial().Read(port_, &byte, 1, &count));
       EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EIO));
+    });
+    EXPECT_GE(read_ms, kReadTimeoutMs) << "a dead line's read keeps its time-out";
+    EXPECT_LT(ThreadCpuMilliseconds() - cpu_before_ms, kMostCpuMs) << "asleep, not spinning";
+    const double write_ms = MillisecondsOf([&] {
       EXPECT_FALSE(serial().Write(port_, &byte, 1, &count));
       EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EIO));
     });
-    EXPECT_LT(ms, kLateMs) << "a dead line fails at once, not at the time-outs";
+    EXPECT_LT(write_ms, kLateMs) << "a dead line's write fails at once";
   }
   uint32_t status = 0;
   EXPECT_FALSE(serial().GetModemStatus(port_, &status));

@@ -73,6 +73,14 @@ int64_t DeadlineAfter(int64_t start_ns, uint64_t ms) {
   return ms == 0 ? kNoDeadline : start_ns + static_cast<int64_t>(ms) * kNsPerMs;
 }
 
+// Sleeps until `deadline_ns` on CLOCK_MONOTONIC; at once without a deadline.
+void SleepUntil(int64_t deadline_ns) {
+  if (deadline_ns == kNoDeadline) return;
+  const timespec until = ToTimespec(deadline_ns);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 // The line as the driver expects to find it after an open.
 bool MakeRaw(int fd) {
   termios tio{};
@@ -318,7 +326,13 @@ bool SerialDevice::Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
   int64_t last_byte_ns = start_ns;
   uint32_t got = 0;
   *received = 0;
-  if (hang_up_error() != 0) return Fail(hang_up_error());
+  // A dead line fails, but not before the read's own time-out: the caller
+  // sees the pace of a quiet line, in a sleep that costs no CPU.
+  const auto fail_in_time = [&](bool failed) {
+    if (hang_up_error() != 0 && !no_wait) SleepUntil(total_deadline_ns);
+    return failed;
+  };
+  if (hang_up_error() != 0) return fail_in_time(Fail(hang_up_error()));
   while (got < count) {
     const ssize_t n = ::read(fd_, buffer + got, count - got);
     if (n > 0) {
@@ -327,9 +341,9 @@ bool SerialDevice::Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
       received_ = true;
       continue;
     }
-    if (n == 0) return HangUp(EIO);  // end of file: the line hung up (adapter gone)
+    if (n == 0) return fail_in_time(HangUp(EIO));  // end of file: the adapter is gone
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return FailTransfer();
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return fail_in_time(FailTransfer());
     if (no_wait) break;
     int64_t deadline_ns = total_deadline_ns;
     if (has_interval && got > 0) {

@@ -17,7 +17,10 @@
 // - A line that hangs up (a USB adapter pulled out, the far end of a
 //   pseudo-terminal closed: EIO, ENXIO, ENODEV, a read of end of file) is told
 //   apart from a quiet one: it is noted once with its cause, and from then on
-//   every read and write fails at once with that error, without a wait.
+//   every read and write fails with that error. A write fails at once; a
+//   read first sleeps out the time-out it would have waited on a quiet line
+//   (none when it has no total limit), so that a caller polling for a
+//   barcode on a dead line keeps the pace of a quiet one instead of spinning.
 // - A port that sent bytes and closes without having received one notes that
 //   nothing came back, with the other processes that hold the device open.
 //
