@@ -32,6 +32,7 @@ dictionary() {
     configuration_reader) echo "-dict=fuzz/configuration.dict" ;;
     settings_reader) echo "-dict=fuzz/settings.dict" ;;
     session_reader) echo "-dict=fuzz/session.dict" ;;
+    trace_reader) echo "-dict=fuzz/trace.dict" ;;
   esac
 }
 

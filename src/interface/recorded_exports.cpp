@@ -17,7 +17,6 @@ using namespace vyn;
 // The outputs of LSCHwSystemSettingsPath and LSCHwGetKeyQuickEventName.
 constexpr uint32_t kSettingsPathUnits = 10;
 constexpr uint32_t kKeyEventNameUnits = 23;
-constexpr int32_t kMostCommandBytes = 1024;
 constexpr uint32_t kSwingWords = 5;
 
 // A call without arguments and outputs.
@@ -232,7 +231,7 @@ extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, 
 extern "C" int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
                                                uint8_t* reply, int32_t* reply_length) {
   constexpr const char* kName = "LSCHwSendReceiveCommandData";
-  const bool shown = command != nullptr && length >= 0 && length <= kMostCommandBytes;
+  const bool shown = command != nullptr && length >= 0;
   RecordBegin(kName, {Number("length", length), Bytes("command", shown ? command : nullptr,
                                                       shown ? static_cast<uint32_t>(length) : 0)});
   const int32_t result = exports::LSCHwSendReceiveCommandData(command, length, reply, reply_length);

@@ -1,6 +1,7 @@
 #include "platform/os.h"
 
 #include <atomic>
+#include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
@@ -10,6 +11,10 @@ namespace vyn::platform {
 namespace {
 
 std::atomic<FaultInjector*> g_injector{nullptr};
+// Calls that found an injector installed and have not yet had its answer.
+// One is taken away only once none of them is left, so that it may end right
+// after while other threads still make calls.
+std::atomic<int> g_asking{0};
 
 // The stop request and its shield, as bits of one word: a signal handler
 // sets one while the program's thread sets the other, and the serial
@@ -18,6 +23,10 @@ constexpr uint8_t kStopRequested = 1;
 constexpr uint8_t kStopShielded = 2;
 std::atomic<uint8_t> g_stop{0};
 static_assert(std::atomic<uint8_t>::is_always_lock_free);
+
+// The driver's serial ports, as the wrappers saw them open and close.
+std::atomic<uint32_t> g_ports_open{0};
+std::atomic<uint32_t> g_ports_opened{0};
 
 // Whether the calling thread's last fallible call failed by injection, so
 // that LastError reports the injected code rather than the backend's.
@@ -49,7 +58,12 @@ const char* CallName(Call call) {
   return index < static_cast<size_t>(Call::kCount) ? kCallNames[index] : "?";
 }
 
-void SetFaultInjector(FaultInjector* injector) { g_injector.store(injector); }
+// Only tests change injectors, and an answer takes moments: the wait yields
+// rather than sleeps, so that the calls themselves pay for no wake-up.
+void SetFaultInjector(FaultInjector* injector) {
+  g_injector.store(injector);
+  while (g_asking.load() != 0) std::this_thread::yield();
+}
 
 void RequestStop() { g_stop.fetch_or(kStopRequested); }
 bool StopRequested() { return (g_stop.load() & kStopRequested) != 0; }
@@ -62,14 +76,26 @@ void ShieldFromStop(bool on) {
   }
 }
 
+uint32_t SerialPortsOpen() { return g_ports_open.load(); }
+uint32_t SerialPortsOpened() { return g_ports_opened.load(); }
+
 // True while a stop request breaks serial exchanges off.
 static bool Stopped() { return g_stop.load() == kStopRequested; }
 
 // True when the injector fails this call; records the fact for LastError.
+// Without an injector a call costs one load. With one, it counts itself as
+// asking before it looks again: a removal that then finds nobody asking came
+// before that look, which finds the injector gone.
 static bool Injected(Call call) {
-  FaultInjector* injector = g_injector.load();
-  t_last_failure_injected = injector != nullptr && injector->ShouldFail(call);
-  return t_last_failure_injected;
+  bool fail = false;
+  if (g_injector.load() != nullptr) {
+    g_asking.fetch_add(1);
+    FaultInjector* injector = g_injector.load();
+    fail = injector != nullptr && injector->ShouldFail(call);
+    g_asking.fetch_sub(1);
+  }
+  t_last_failure_injected = fail;
+  return fail;
 }
 
 }  // namespace vyn::platform
@@ -90,13 +116,18 @@ int64_t PerformanceFrequency() { return Current().clock->PerformanceFrequency();
 Handle SerialOpen(const char* name) {
   if (Injected(Call::kSerialOpen) || Stopped()) return kInvalidHandle;
   const Handle port = Current().serial->Open(name);
+  if (port != kInvalidHandle) {
+    platform::g_ports_open.fetch_add(1);
+    platform::g_ports_opened.fetch_add(1);
+  }
   if (tap::Listened()) tap::Open(name, port != kInvalidHandle);
   return port;
 }
 bool SerialClose(Handle port) {
-  const bool closed = !Injected(Call::kSerialClose) && Current().serial->Close(port);
-  if (closed && tap::Listened()) tap::Close();
-  return closed;
+  if (Injected(Call::kSerialClose) || !Current().serial->Close(port)) return false;
+  platform::g_ports_open.fetch_sub(1);
+  if (tap::Listened()) tap::Close();
+  return true;
 }
 bool SerialGetSettings(Handle port, platform::SerialSettings* settings) {
   return !Injected(Call::kSerialGetSettings) && Current().serial->GetSettings(port, settings);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "interface/driver_reset.h"
-#include "packet_names.h"
+#include "line_pieces.h"
 #include "platform/diagnostics.h"
 #include "platform/registry_store.h"
 #include "platform/session_tap.h"
@@ -31,7 +31,7 @@ constexpr uint64_t kNsPerMs = 1'000'000;
 
 // What an engine-side event is timed from: the driver's act of that kind
 // with that number (counted from 0), or the replay's start.
-enum class AnchorKind : uint8_t { kStart, kCall, kWrite, kLines, kRts };
+enum class AnchorKind : uint8_t { kStart, kCall, kWrite, kLines, kRts, kEmptied };
 
 struct AnchorKey {
   AnchorKind kind;
@@ -101,6 +101,10 @@ Plan MakePlan(const RecordedSession& session) {
   std::vector<Anchor> bytes_from = {{{AnchorKind::kStart, 0}, 0}};
   Anchor cts_from{{AnchorKind::kStart, 0}, 0};
   size_t line_writes = 0;
+  // The port's receive buffer emptied (purged, or the port opened), and where
+  // in bytes_from the last time was.
+  size_t emptied = 0;
+  size_t floor = 0;
   // CTS read since cts_from, for a change to come just after it.
   std::optional<uint64_t> last_cts_ns;
   std::vector<size_t> open_calls;
@@ -129,6 +133,12 @@ Plan MakePlan(const RecordedSession& session) {
         bytes_from.push_back({{AnchorKind::kWrite, plan.writes.size()}, event.time_ns});
         plan.writes.push_back(&event);
         break;
+      // What came before is gone: the bytes read after must come after.
+      case Kind::kPurge:
+      case Kind::kOpen:
+        bytes_from.push_back({{AnchorKind::kEmptied, emptied++}, event.time_ns});
+        floor = bytes_from.size() - 1;
+        break;
       case Kind::kRegister:
         plan.registers.push_back(&event);
         if (IsLineWrite(event)) {
@@ -151,7 +161,7 @@ Plan MakePlan(const RecordedSession& session) {
                            previous_arrival + WireNs(event) == arrival;
         if (!joins) {
           size_t from = bytes_from.size() - 1;
-          while (from > 0 && bytes_from[from].time_ns > leaves) --from;
+          while (from > floor && bytes_from[from].time_ns > leaves) --from;
           run_from = bytes_from[from];
         }
         std::vector<EngineAction>& actions = plan.actions[run_from.key];
@@ -187,8 +197,10 @@ RecordedEvent AsRecorded(const SessionEvent& event) {
   return recorded;
 }
 
+// The name of the driver's packet, as the tools name what is on the line.
 std::string PacketName(const std::vector<uint8_t>& bytes) {
-  return bytes.empty() ? "no bytes" : NamePacket(bytes, 0, true).first;
+  const std::vector<LinePiece> pieces = SplitLine(bytes.data(), bytes.size(), LineSide::kHost);
+  return pieces.empty() ? "no bytes" : pieces.front().name;
 }
 
 std::string ByteText(const std::vector<uint8_t>& bytes, size_t at) {
@@ -218,6 +230,10 @@ class Watcher final : public platform::SessionObserver {
       case Kind::kTx:
         CheckWrite(AsRecorded(event), event.time_ns);
         break;
+      case Kind::kPurge:
+      case Kind::kOpen:
+        Answer({AnchorKind::kEmptied, emptied_++}, event.time_ns);
+        break;
       case Kind::kRegister:
         CheckRegister(AsRecorded(event), event.time_ns);
         break;
@@ -240,8 +256,12 @@ class Watcher final : public platform::SessionObserver {
   void Diverge(std::string what, std::string message, int line) {
     if (divergence_.found) return;
     divergence_ = {true, std::move(what), std::move(message), line};
-    platform::RequestStop();  // the export under way returns within moments
+    // The export under way returns within moments.
+    requested_stop_ = !platform::StopRequested();
+    platform::RequestStop();
   }
+  // Whether the stop request in force is the replay's own.
+  bool requested_stop() const { return requested_stop_; }
 
   // Packets the session has that the driver never sent.
   void CheckEnd() {
@@ -265,7 +285,7 @@ class Watcher final : public platform::SessionObserver {
       return;
     }
     const RecordedEvent& recorded = *plan_.writes[number];
-    const std::string name = head + PacketName(recorded.bytes) + "): ";
+    const std::string name = head + PacketName(sent.bytes) + "): ";
     if (sent.baud != recorded.baud) {
       Diverge("packet",
               name + "sent at " + std::to_string(sent.baud) + " bit/s, recorded at " +
@@ -351,8 +371,10 @@ class Watcher final : public platform::SessionObserver {
   size_t registers_ = 0;
   size_t line_writes_ = 0;
   size_t rts_ = 0;
+  size_t emptied_ = 0;
   std::optional<RecordedEvent> last_return_;
   ReplayDivergence divergence_;
+  bool requested_stop_ = false;
 };
 
 // The registry as the session's driver found it.
@@ -445,7 +467,7 @@ bool Replay(const RecordedSession& session, const ReplayOptions& options, Replay
   platform::SetSessionWatcher(nullptr, nullptr);
   ResetDriverState();
   platform::Install(nullptr);
-  platform::ClearStopRequest();
+  if (watcher.requested_stop()) platform::ClearStopRequest();
   report->divergence = watcher.divergence();
   report->packets = watcher.packets();
   report->wire_ns = terminal.now_ns() - start_ns;

@@ -6,7 +6,9 @@
 // Timing: every engine-side event of the session (bytes the driver read, CTS
 // as it read it) is timed from the last thing the driver did before it
 // there: its last write, a change of the engine's lines (power, trigger), an
-// RTS change (for CTS), or the start of the export call that read it. In
+// RTS change (for CTS), the start of the export call that read it, or the
+// port's receive buffer emptied (a purge, the port opened), which bytes read
+// after it must follow. In
 // the replay it comes the same time after the driver's own matching act, not
 // at its time on the session's clock, so a driver that has become faster or
 // slower still meets its answers. Bytes arrive just when their read returned

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_end.h"
 #include "commands.h"
 #include "json.h"
 #include "platform/session_file.h"
@@ -21,7 +22,7 @@ constexpr int kResultColumn = 34;
 
 std::vector<OptionSpec> ReplayCommandOptions() {
   return {
-      {"json", false, "one JSON object per call, then one for the whole replay"},
+      {"json", false, "one JSON object per call, then one for the whole replay (JSON Lines)"},
       {"trace", true,
        "FILE.vcd  a line trace of the replay, for GTKWave, PulseView or\n"
        "'vynhw trace' (docs/traces.md)"},
@@ -93,10 +94,8 @@ std::string SummaryJson(const std::string& path, const ReplayReport& report, int
   } else {
     object.AddRaw("divergence", "null");
   }
-  return object.Add("wire_ms", static_cast<double>(report.wire_ns) / 1e6)
-      .Add("exit_status", int64_t{status})
-      .AddRaw("failures", "[]")
-      .str();
+  object.Add("wire_ms", static_cast<double>(report.wire_ns) / 1e6);
+  return AddEnd(object, status).str();
 }
 
 }  // namespace
@@ -135,7 +134,7 @@ int ReplayCommand(int argc, char** argv) {
   }
 
   const bool json = arguments.Flag("json");
-  const int status = report.divergence.found ? kExitFailed : kExitOk;
+  const int status = EndStatus(report.divergence.found ? kExitFailed : kExitOk);
   if (json) {
     for (const ReplayedCall& call : report.calls) std::puts(CallJson(call).c_str());
     std::puts(SummaryJson(path, report, status).c_str());
@@ -152,10 +151,9 @@ int ReplayCommand(int argc, char** argv) {
                 report.divergence.found ? "" : ", all as recorded",
                 FormatDuration(report.wire_ns).c_str());
   }
-  if (report.divergence.found) {
-    std::fprintf(stderr, "vynhw replay: %s (%s:%d)\n", report.divergence.message.c_str(),
-                 path.c_str(), report.divergence.line);
-  }
+  ReportEnd(
+      "replay", status,
+      report.divergence.message + " (" + path + ":" + std::to_string(report.divergence.line) + ")");
   return status;
 }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "VynHw.h"
-#include "protocol/packet.h"
 #include "symbology_names.h"
 
 namespace vyn::cli {
@@ -99,19 +98,19 @@ int32_t ScanTest(const Arguments& a) {
   return LSCHwScanTest(a.Uint("mode"), count, results.data());
 }
 
-// The command in a buffer as long as the call says (up to one past what the
-// export takes), so that the export never reads past what the line holds.
+// The command as the line holds it; a line edited to hold fewer bytes than
+// its length is replayed with those it holds.
 int32_t SendReceiveCommandData(const Arguments& a) {
-  constexpr auto kLongestCommand = static_cast<int32_t>(kProtocolBufferBytes + 1);
-  const int32_t length = a.Int("length");
-  std::vector<uint8_t> command(static_cast<size_t>(std::clamp(length, 0, kLongestCommand)) + 1);
-  if (const std::string* bytes = a.Bytes("command")) {
-    std::memcpy(command.data(), bytes->data(), std::min(bytes->size(), command.size()));
-  }
   uint8_t reply[LscCommandReplyBufferSize] = {};
   int32_t reply_length = 0;
-  return LSCHwSendReceiveCommandData(a.Bytes("command") != nullptr ? command.data() : nullptr,
-                                     length, reply, &reply_length);
+  const std::string* command = a.Bytes("command");
+  int32_t length = a.Int("length");
+  if (command == nullptr) return LSCHwSendReceiveCommandData(nullptr, length, reply, &reply_length);
+  if (length > 0 && static_cast<size_t>(length) > command->size()) {
+    length = static_cast<int32_t>(command->size());
+  }
+  return LSCHwSendReceiveCommandData(reinterpret_cast<const uint8_t*>(command->data()), length,
+                                     reply, &reply_length);
 }
 
 int32_t ReadLog(const Arguments& a) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "packet_names.h"
+#include "line_pieces.h"
 #include "protocol/packet.h"
 #include "sim/serial_line.h"
 
@@ -192,7 +192,9 @@ void Reader::Read() {
 
 void Reader::OnWrite(const RecordedEvent& event) {
   if (!first_speed_) first_speed_ = event.baud;
-  const std::string name = NamePacket(event.bytes, 0, true).first;
+  const std::vector<LinePiece> pieces =
+      SplitLine(event.bytes.data(), event.bytes.size(), LineSide::kHost);
+  const std::string name = pieces.empty() ? "" : pieces.front().name;
   const bool framed = event.bytes.size() >= 4 && event.bytes[0] + kFrameExtra == event.bytes.size();
   raw_ = !framed;
   if (name.rfind("block ", 0) == 0) ++blocks_;

@@ -1,7 +1,10 @@
 // The host backend's diagnostics: the failure notes its parts keep
-// (failure_notes.h), and what a session recording says of it.
+// (failure_notes.h), what it finds out about a device (device_facts.h),
+// who holds a terminal's lock (terminal_lock.h), and what a session
+// recording says of it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -16,6 +19,8 @@ class HostDiagnostics final : public Diagnostics {
   void ClearFailureNotes() override;
   Facts SessionFacts() override;
   uint64_t NowNs() override;
+  DeviceFacts LookAtDevice(const std::string& path) override;
+  std::string TerminalHolder(const std::string& folder) override;
 
  private:
   const Settings& settings_;
