@@ -19,11 +19,25 @@ constexpr uint32_t kSettingsPathUnits = 10;
 constexpr uint32_t kKeyEventNameUnits = 23;
 constexpr uint32_t kSwingWords = 5;
 
-// A call without arguments and outputs.
 template <int32_t (*Body)()>
 int32_t Plain(const char* name) {
   RecordBegin(name);
   return RecordReturn(name, Body());
+}
+
+// A call whose one argument is a number, without outputs.
+template <typename Argument, int32_t (*Body)(Argument)>
+int32_t OneNumber(const char* name, const char* argument, Argument value) {
+  RecordBegin(name, {Number(argument, value)});
+  return RecordReturn(name, Body(value));
+}
+
+// A call whose one output is a number, without arguments.
+template <int32_t (*Body)(int32_t*)>
+int32_t OneOutput(const char* name, const char* output, int32_t* value) {
+  RecordBegin(name);
+  const int32_t result = Body(value);
+  return RecordReturn(name, result, {Number(output, value != nullptr ? *value : 0)});
 }
 
 template <typename T>
@@ -33,35 +47,25 @@ int64_t ValueAt(const T* p) {
 
 }  // namespace
 
-extern "C" int32_t LSCHwInit(void) { return Plain<exports::LSCHwInit>("LSCHwInit"); }
-extern "C" int32_t LSCHwDeinit(void) { return Plain<exports::LSCHwDeinit>("LSCHwDeinit"); }
-extern "C" int32_t LSCHwPowerUp(void) { return Plain<exports::LSCHwPowerUp>("LSCHwPowerUp"); }
-extern "C" int32_t LSCHwPowerDown(void) { return Plain<exports::LSCHwPowerDown>("LSCHwPowerDown"); }
-extern "C" int32_t LSCHwStartScan(void) { return Plain<exports::LSCHwStartScan>("LSCHwStartScan"); }
-extern "C" int32_t LSCHwStopScan(void) { return Plain<exports::LSCHwStopScan>("LSCHwStopScan"); }
-extern "C" int32_t LSCHwLaserOn(void) { return Plain<exports::LSCHwLaserOn>("LSCHwLaserOn"); }
-extern "C" int32_t LSCHwLaserOff(void) { return Plain<exports::LSCHwLaserOff>("LSCHwLaserOff"); }
-extern "C" int32_t LSCHwOpenSerialPort(void) {
-  return Plain<exports::LSCHwOpenSerialPort>("LSCHwOpenSerialPort");
-}
-extern "C" int32_t LSCHwCloseSerialPort(void) {
-  return Plain<exports::LSCHwCloseSerialPort>("LSCHwCloseSerialPort");
-}
-extern "C" int32_t LSCHwLaserCalibrationOn(void) {
-  return Plain<exports::LSCHwLaserCalibrationOn>("LSCHwLaserCalibrationOn");
-}
-extern "C" int32_t LSCHwLaserCalibrationOff(void) {
-  return Plain<exports::LSCHwLaserCalibrationOff>("LSCHwLaserCalibrationOff");
-}
-extern "C" int32_t LSCHwCheckEepromModel(void) {
-  return Plain<exports::LSCHwCheckEepromModel>("LSCHwCheckEepromModel");
-}
-extern "C" int32_t LSCHwReadFocusSstatus(void) {
-  return Plain<exports::LSCHwReadFocusSstatus>("LSCHwReadFocusSstatus");
-}
-extern "C" int32_t InSuspendSequence(void) {
-  return Plain<exports::InSuspendSequence>("InSuspendSequence");
-}
+// A call without arguments or outputs.
+#define VYNHW_RECORDED_PLAIN(name) \
+  extern "C" int32_t name(void) { return Plain<exports::name>(#name); }
+
+VYNHW_RECORDED_PLAIN(LSCHwInit)
+VYNHW_RECORDED_PLAIN(LSCHwDeinit)
+VYNHW_RECORDED_PLAIN(LSCHwPowerUp)
+VYNHW_RECORDED_PLAIN(LSCHwPowerDown)
+VYNHW_RECORDED_PLAIN(LSCHwStartScan)
+VYNHW_RECORDED_PLAIN(LSCHwStopScan)
+VYNHW_RECORDED_PLAIN(LSCHwLaserOn)
+VYNHW_RECORDED_PLAIN(LSCHwLaserOff)
+VYNHW_RECORDED_PLAIN(LSCHwOpenSerialPort)
+VYNHW_RECORDED_PLAIN(LSCHwCloseSerialPort)
+VYNHW_RECORDED_PLAIN(LSCHwLaserCalibrationOn)
+VYNHW_RECORDED_PLAIN(LSCHwLaserCalibrationOff)
+VYNHW_RECORDED_PLAIN(LSCHwCheckEepromModel)
+VYNHW_RECORDED_PLAIN(LSCHwReadFocusSstatus)
+VYNHW_RECORDED_PLAIN(InSuspendSequence)
 
 // ---- Reading ----
 
@@ -94,16 +98,11 @@ extern "C" int32_t LSCHwSetCustomize(const LscCustomize* customize) {
 }
 
 extern "C" int32_t LSCHwSetReadTwiceMode(int32_t mode) {
-  constexpr const char* kName = "LSCHwSetReadTwiceMode";
-  RecordBegin(kName, {Number("mode", mode)});
-  return RecordReturn(kName, exports::LSCHwSetReadTwiceMode(mode));
+  return OneNumber<int32_t, exports::LSCHwSetReadTwiceMode>("LSCHwSetReadTwiceMode", "mode", mode);
 }
 
 extern "C" int32_t LSCHwGetReadTwiceMode(int32_t* mode) {
-  constexpr const char* kName = "LSCHwGetReadTwiceMode";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetReadTwiceMode(mode);
-  return RecordReturn(kName, result, {Number("mode", ValueAt(mode))});
+  return OneOutput<exports::LSCHwGetReadTwiceMode>("LSCHwGetReadTwiceMode", "mode", mode);
 }
 
 // The tables are the library's own; only their results are recorded.
@@ -169,9 +168,7 @@ extern "C" int32_t LSCHwGetCalibResult(CalibResult* result_record) {
 }
 
 extern "C" int32_t LSCHwFocusStart(uint32_t position) {
-  constexpr const char* kName = "LSCHwFocusStart";
-  RecordBegin(kName, {Number("position", position)});
-  return RecordReturn(kName, exports::LSCHwFocusStart(position));
+  return OneNumber<uint32_t, exports::LSCHwFocusStart>("LSCHwFocusStart", "position", position);
 }
 
 extern "C" int32_t LSCHwGetEepromSwingParam(uint8_t* buffer) {
@@ -185,21 +182,15 @@ extern "C" int32_t LSCHwGetEepromSwingParam(uint8_t* buffer) {
 // ---- Indicators, event log ----
 
 extern "C" int32_t LSCHwBuzzer(int32_t pattern) {
-  constexpr const char* kName = "LSCHwBuzzer";
-  RecordBegin(kName, {Number("pattern", pattern)});
-  return RecordReturn(kName, exports::LSCHwBuzzer(pattern));
+  return OneNumber<int32_t, exports::LSCHwBuzzer>("LSCHwBuzzer", "pattern", pattern);
 }
 
 extern "C" int32_t LSCHwLED(int32_t led) {
-  constexpr const char* kName = "LSCHwLED";
-  RecordBegin(kName, {Number("led", led)});
-  return RecordReturn(kName, exports::LSCHwLED(led));
+  return OneNumber<int32_t, exports::LSCHwLED>("LSCHwLED", "led", led);
 }
 
 extern "C" int32_t LSCHwVibrator(int32_t on) {
-  constexpr const char* kName = "LSCHwVibrator";
-  RecordBegin(kName, {Number("on", on)});
-  return RecordReturn(kName, exports::LSCHwVibrator(on));
+  return OneNumber<int32_t, exports::LSCHwVibrator>("LSCHwVibrator", "on", on);
 }
 
 extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3,
@@ -242,16 +233,11 @@ extern "C" int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t l
 }
 
 extern "C" int32_t LSCHwSetPortLog(int32_t mode) {
-  constexpr const char* kName = "LSCHwSetPortLog";
-  RecordBegin(kName, {Number("mode", mode)});
-  return RecordReturn(kName, exports::LSCHwSetPortLog(mode));
+  return OneNumber<int32_t, exports::LSCHwSetPortLog>("LSCHwSetPortLog", "mode", mode);
 }
 
 extern "C" int32_t LSCHwGetPortLog(int32_t* mode) {
-  constexpr const char* kName = "LSCHwGetPortLog";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetPortLog(mode);
-  return RecordReturn(kName, result, {Number("mode", ValueAt(mode))});
+  return OneOutput<exports::LSCHwGetPortLog>("LSCHwGetPortLog", "mode", mode);
 }
 
 // ---- Settings and queries ----
@@ -305,10 +291,7 @@ extern "C" int32_t LSCHwGetVirtualKey(uint32_t key, int32_t* virtual_key) {
 }
 
 extern "C" int32_t LSCHwGetPlatform(int32_t* platform) {
-  constexpr const char* kName = "LSCHwGetPlatform";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetPlatform(platform);
-  return RecordReturn(kName, result, {Number("platform", *platform)});
+  return OneOutput<exports::LSCHwGetPlatform>("LSCHwGetPlatform", "platform", platform);
 }
 
 extern "C" int32_t LSCHwGetKeyQuickEventName(uint32_t keys, VynWideChar* buffer) {
@@ -321,8 +304,5 @@ extern "C" int32_t LSCHwGetKeyQuickEventName(uint32_t keys, VynWideChar* buffer)
 }
 
 extern "C" int32_t LSCHwGetNeedEarlyLed(int32_t* need) {
-  constexpr const char* kName = "LSCHwGetNeedEarlyLed";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetNeedEarlyLed(need);
-  return RecordReturn(kName, result, {Number("need", *need)});
+  return OneOutput<exports::LSCHwGetNeedEarlyLed>("LSCHwGetNeedEarlyLed", "need", need);
 }

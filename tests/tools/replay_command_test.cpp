@@ -16,6 +16,7 @@
 #include "host/host_test.h"
 #include "sim/scenario_file.h"
 #include "support/child_process.h"
+#include "support/engine_folder_test.h"
 
 namespace vyn::test {
 namespace {
@@ -25,7 +26,6 @@ using ::testing::HasSubstr;
 
 constexpr auto kStart = 5s;
 constexpr auto kToolRun = 60s;
-constexpr auto kStop = 5s;
 
 constexpr const char* kBarcodes =
     "[engine]\nrepeat_barcodes = yes\nscan_time_ms = 30\n"
@@ -38,21 +38,8 @@ struct ToolRun {
   std::string err;
 };
 
-class ReplayCommandTest : public ::testing::Test {
+class ReplayCommandTest : public EngineFolderTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
-  void TearDown() override {
-    if (engine_) {
-      EXPECT_EQ(engine_->Terminate(kStop), 0) << engine_->err();
-    }
-  }
-
-  std::string Path(const std::string& name) const { return folder_.path() + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name)) << text;
-    return Path(name);
-  }
-
   ToolRun Tool(std::vector<std::string> arguments, const std::string& settings = "") {
     arguments.insert(arguments.begin(), VYNHW_TOOL_PROGRAM);
     const std::string file = settings.empty() ? Write("plain.conf", "") : settings;
@@ -83,9 +70,6 @@ class ReplayCommandTest : public ::testing::Test {
     EXPECT_THAT(replay.out, HasSubstr("from the driver, all as recorded"));
     EXPECT_EQ(replay.err, "");
   }
-
-  TempFolder folder_;
-  std::unique_ptr<ChildProcess> engine_;
 };
 
 TEST_F(ReplayCommandTest, ASessionRecordedOnTheSimulatedTerminalReplaysAsRecorded) {
