@@ -172,6 +172,7 @@ bool SerialRead(Handle port, uint8_t* buffer, uint32_t count, uint32_t* received
     *received = 0;
     return false;
   }
+  if (tap::Listened()) tap::ReadBegins(count);
   if (!Current().serial->Read(port, buffer, count, received)) return false;
   if (tap::Listened()) tap::Read(buffer, *received, count);
   return true;

@@ -12,20 +12,21 @@
 namespace vyn::platform {
 
 enum class SessionEventKind : uint8_t {
-  kFact,      // the session's head: `name` and `text` ("backend", "host")
-  kCall,      // an export begins: `call`
-  kReturn,    // an export returns: `call`
-  kOpen,      // the serial port: `text` its name, `on` whether it opened
-  kClose,     // the serial port closed
-  kSpeed,     // the port's speed changed: `baud`
-  kTx,        // bytes written: `bytes`, `count` of `asked`, at `baud`
-  kRx,        // bytes read: `bytes`, `count` of `asked`, at `baud`
-  kRts,       // RTS set: `on`
-  kCts,       // CTS as read: `on`
-  kPurge,     // the receive buffer emptied
-  kRegister,  // a register write: `base`, `offset`, `width`, `value`
-  kRegistry,  // a registry value read: `text` the key, `name`, `registry`
-  kLost,      // `count` events left out: the file's writer fell behind
+  kFact,        // the session's head: `name` and `text` ("backend", "host")
+  kCall,        // an export begins: `call`
+  kReturn,      // an export returns: `call`
+  kOpen,        // the serial port: `text` its name, `on` whether it opened
+  kClose,       // the serial port closed
+  kSpeed,       // the port's speed changed: `baud`
+  kTx,          // bytes written: `bytes`, `count` of `asked`, at `baud`
+  kRx,          // a read: `bytes`, `count` of `asked`, at `baud`, after `waited_ns`
+  kRts,         // RTS set: `on`
+  kCts,         // CTS as read: `on`
+  kPurge,       // the receive buffer emptied
+  kRegister,    // a register write: `base`, `offset`, `width`, `value`
+  kRegistry,    // a registry value read: `text` the key, `name`, `registry`
+  kLost,        // `count` events left out: the file's writer fell behind
+  kReadBegins,  // a read of `asked` bytes starts (for a replay; not written in files)
 };
 
 // The name each kind has in the file, and back.
@@ -46,6 +47,7 @@ struct SessionEvent {
   const uint8_t* bytes = nullptr;
   uint32_t count = 0;
   uint32_t asked = 0;
+  uint64_t waited_ns = 0;  // rx: from the read's start to its return
   bool on = false;
   const char* text = nullptr;
   const char* name = nullptr;

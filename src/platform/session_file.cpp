@@ -202,6 +202,8 @@ class EventReader {
         return Bare(&event_->text) && Bare(&event_->name) && RegistryValue() && End();
       case SessionEventKind::kLost:
         return Count() && End();
+      case SessionEventKind::kReadBegins:
+        break;
     }
     return Fail("an unknown event");
   }
@@ -262,25 +264,37 @@ class EventReader {
     event_->result = static_cast<int32_t>(*result);
     return true;
   }
-  // "HH HH ... [of N]"
+  // "[HH HH ...] [of N] [after TIME]": a read that got nothing says what it
+  // asked for.
   bool Bytes() {
     Word word;
-    while (words_.Next(&word)) {
-      if (word.text == "of") {
-        Word asked;
-        if (!Take(&asked, "the count asked for is missing")) return false;
-        const std::optional<uint64_t> n = Unsigned(asked.text, UINT32_MAX);
-        if (!n || *n <= event_->bytes.size()) return Fail("'of' wants more than the bytes moved");
-        event_->asked = static_cast<uint32_t>(*n);
-        return End();
-      }
+    bool more = words_.Next(&word);
+    for (; more && word.text != "of" && word.text != "after"; more = words_.Next(&word)) {
       uint8_t byte = 0;
       if (!HexByte(word.text, &byte)) return Fail("a byte is not two hexadecimal digits");
       event_->bytes.push_back(byte);
     }
     if (words_.failed()) return false;
-    if (event_->bytes.empty()) return Fail("no bytes and no 'of'");
     event_->asked = static_cast<uint32_t>(event_->bytes.size());
+    if (more && word.text == "of") {
+      Word asked;
+      if (!Take(&asked, "the count asked for is missing")) return false;
+      const std::optional<uint64_t> n = Unsigned(asked.text, UINT32_MAX);
+      if (!n || *n <= event_->bytes.size()) return Fail("'of' wants more than the bytes moved");
+      event_->asked = static_cast<uint32_t>(*n);
+      more = words_.Next(&word);
+      if (words_.failed()) return false;
+    }
+    if (event_->asked == 0) return Fail("no bytes and no 'of'");
+    if (more && word.text == "after" && event_->kind == SessionEventKind::kRx) {
+      Word waited;
+      if (!Take(&waited, "the wait is missing")) return false;
+      const std::optional<uint64_t> ns = Time(waited.text);
+      if (!ns) return Fail("the wait is not microseconds with three decimals");
+      event_->waited_ns = *ns;
+      return End();
+    }
+    if (more) return Fail("more fields than the event has");
     return true;
   }
   bool Register() {
@@ -444,8 +458,8 @@ bool ParseSession(std::string_view text, const std::string& origin, RecordedSess
     }
   }
   if (!format_seen) {
-    *error = origin + ":" + std::to_string(number > 0 ? number : 1) +
-             ": not a session file: no events";
+    *error =
+        origin + ":" + std::to_string(number > 0 ? number : 1) + ": not a session file: no events";
     return false;
   }
   return true;

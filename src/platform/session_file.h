@@ -39,6 +39,7 @@ struct RecordedEvent {
   uint32_t baud = 0;                  // tx, rx, speed
   std::vector<uint8_t> bytes;         // tx, rx
   uint32_t asked = 0;                 // tx, rx
+  uint64_t waited_ns = 0;             // rx: how long the read waited
   uint64_t count = 0;                 // lost
   int32_t result = 0;                 // return
   std::vector<RecordedValue> values;  // call, return

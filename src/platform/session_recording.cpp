@@ -40,6 +40,7 @@ class Recording final : public SessionObserver {
 
   // Called under the tap's lock: one event at a time.
   void OnSessionEvent(const SessionEvent& event) override {
+    if (event.kind == SessionEventKind::kReadBegins) return;
     CountingOut size;
     WriteSessionLine(event, origin_ns_, size);
     const bool between_exchanges =

@@ -42,10 +42,14 @@ struct Tap {
   CtsRead cts;
 };
 
+// Never destroyed: a recording's exit handler may stop it after statics go.
 Tap& TheTap() {
-  static Tap tap;
-  return tap;
+  static Tap* const tap = new Tap;
+  return *tap;
 }
+
+// When the calling thread's read began, for how long it waited.
+thread_local uint64_t t_read_start_ns = 0;
 
 uint64_t NowNs(const Tap& tap) { return tap.clock != nullptr ? tap.clock->NowNs() : 0; }
 
@@ -185,13 +189,23 @@ void Write(const uint8_t* bytes, uint32_t written, uint32_t asked) {
   });
 }
 
+void ReadBegins(uint32_t asked) {
+  Report(SessionEventKind::kReadBegins, [&](Tap& tap, SessionEvent& event) {
+    t_read_start_ns = NowNs(tap);
+    event.asked = asked;
+  });
+}
+
+// A read that timed out with nothing is in the session too: the driver
+// waited, and a replay counts its reads.
 void Read(const uint8_t* bytes, uint32_t received, uint32_t asked) {
-  if (received == 0) return;  // a read that timed out: what the session shows is the silence
   Report(SessionEventKind::kRx, [&](Tap& tap, SessionEvent& event) {
     event.baud = tap.baud;
     event.bytes = bytes;
     event.count = received;
     event.asked = asked;
+    const uint64_t now = NowNs(tap);
+    event.waited_ns = now > t_read_start_ns ? now - t_read_start_ns : 0;
   });
 }
 

@@ -40,6 +40,7 @@ void RegistryKeyClosed(Handle key);
 void Open(const char* name, bool opened);
 void Close();
 void Write(const uint8_t* bytes, uint32_t written, uint32_t asked);
+void ReadBegins(uint32_t asked);
 void Read(const uint8_t* bytes, uint32_t received, uint32_t asked);
 void Rts(bool on);
 void Cts(bool on);

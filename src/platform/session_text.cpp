@@ -101,6 +101,10 @@ void PutBytes(const SessionEvent& event, TextOut& out) {
     out.Put(" of ");
     out.PutUnsigned(event.asked);
   }
+  if (event.kind == SessionEventKind::kRx && event.waited_ns > 0) {
+    out.Put(" after ");
+    PutTime(event.waited_ns, out);
+  }
 }
 
 void PutRegister(const SessionEvent& event, TextOut& out) {
@@ -262,6 +266,7 @@ void WriteSessionLine(const SessionEvent& event, uint64_t origin_ns, TextOut& ou
     case SessionEventKind::kFact:
     case SessionEventKind::kClose:
     case SessionEventKind::kPurge:
+    case SessionEventKind::kReadBegins:
       break;
   }
   out.Put('\n');

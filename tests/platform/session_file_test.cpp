@@ -50,6 +50,11 @@ TEST(SessionFileTest, ReadsBackWhatTheRecordingWrites) {
   event.bytes = bytes;
   event.count = 3;
   event.asked = 6;
+  event.waited_ns = 1'500;
+  platform::WriteSessionLine(event, 0, text);
+  event.count = 0;  // a read that waited for nothing
+  event.asked = 1;
+  event.waited_ns = 32'000'000;
   platform::WriteSessionLine(event, 0, text);
   event = {};
   event.kind = platform::SessionEventKind::kRegister;
@@ -61,12 +66,13 @@ TEST(SessionFileTest, ReadsBackWhatTheRecordingWrites) {
   EXPECT_EQ(text.text(),
             "1234.567 return LSCHwGetDecodeResult 106 length=-5 data=\"*A\\\"\\x1D*\" "
             "image=hex:04A3\n"
-            "2000.001 rx 115200 04 A3 04 of 6\n"
+            "2000.001 rx 115200 04 A3 04 of 6 after 1.500\n"
+            "2000.001 rx 115200 of 1 after 32000.000\n"
             "0.000 reg gpio_control.CLEARDATAOUT=0x00080000 trigger\n");
 
   const platform::RecordedSession session = Parsed(text.text());
   EXPECT_EQ(session.Fact("port"), "/dev/a b");
-  ASSERT_EQ(session.events.size(), 3u);
+  ASSERT_EQ(session.events.size(), 4u);
   const platform::RecordedEvent& call = session.events[0];
   EXPECT_EQ(call.time_ns, 1'234'567u);
   EXPECT_EQ(call.result, 106);
@@ -79,8 +85,12 @@ TEST(SessionFileTest, ReadsBackWhatTheRecordingWrites) {
   EXPECT_EQ(read.baud, 115200u);
   EXPECT_EQ(read.bytes, (std::vector<uint8_t>{0x04, 0xA3, 0x04}));
   EXPECT_EQ(read.asked, 6u);
-  EXPECT_EQ(session.events[2].text, "gpio_control.CLEARDATAOUT=0x00080000");
-  EXPECT_EQ(session.events[2].lines, "trigger");
+  EXPECT_EQ(read.waited_ns, 1'500u);
+  EXPECT_TRUE(session.events[2].bytes.empty());
+  EXPECT_EQ(session.events[2].asked, 1u);
+  EXPECT_EQ(session.events[2].waited_ns, 32'000'000u);
+  EXPECT_EQ(session.events[3].text, "gpio_control.CLEARDATAOUT=0x00080000");
+  EXPECT_EQ(session.events[3].lines, "trigger");
 }
 
 struct BadSession {

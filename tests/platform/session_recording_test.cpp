@@ -3,6 +3,7 @@
 // CTS only where the value read changed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,10 +41,12 @@ class SessionRecordingTest : public SimTest {
     return events;
   }
 
+  // Each test in a process of its own may run beside the others.
   const std::string path_ =
       (std::filesystem::temp_directory_path() /
-       ("vynhw-recording-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-        ".session"))
+       (std::string("vynhw-recording-") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".session"))
           .string();
 };
 
@@ -65,7 +68,7 @@ TEST_F(SessionRecordingTest, ACallIsRecordedWithItsBytesLineChangesAndReturn) {
       "cts on",
       "tx 115200 04 A3 04 00 FF 55",
       "rts off",
-      "rx 115200 11",
+      "rx 115200 11 after 3170.150",  // the read waited from the end of RTS
       "rx 115200 A3 00 00 56 65 72 2E 20 54 4D 30 36 4A 30 33 6D FB B0",
       "return LSCHwFWGetFirmwareVersion 0 revision=\"Ver. TM06J03m\"",
   };

@@ -224,7 +224,7 @@ TEST_F(SessionReplayTest, ARemovedReplyReplaysAsASilentEngine) {
   });
   ResetDriverState();
   // The second revision reply is the one of LSCHwFWGetFirmwareVersion.
-  const std::string pattern = "\\S+ rx 115200 11";
+  const std::string pattern = "\\S+ rx 115200 11( after \\S+)?";
   std::string edited = recorded;
   const size_t call = edited.find("call LSCHwFWGetFirmwareVersion");
   ASSERT_NE(call, std::string::npos);

@@ -31,7 +31,7 @@ constexpr uint64_t kNsPerMs = 1'000'000;
 
 // What an engine-side event is timed from: the driver's act of that kind
 // with that number (counted from 0), or the replay's start.
-enum class AnchorKind : uint8_t { kStart, kCall, kWrite, kLines, kRts, kEmptied };
+enum class AnchorKind : uint8_t { kStart, kCall, kWrite, kLines, kRts, kEmptied, kRead };
 
 struct AnchorKey {
   AnchorKind kind;
@@ -71,19 +71,33 @@ uint64_t WireNs(const RecordedEvent& read) {
 
 // When each read's last byte must have arrived: when the read returned (a
 // read that came back short, its interval time-out before), and no later
-// than the bytes after it, back to back, allow.
+// than the bytes after it, back to back, allow; but not before a read that
+// waited for nothing ended, which would have taken them (a pseudo-terminal
+// delivers a run at once, so the gap before it says more than the line's
+// pace).
 std::vector<uint64_t> ArrivalsOf(const std::vector<const RecordedEvent*>& reads) {
   constexpr uint64_t kIntervalNs = uint64_t{kReadIntervalTimeoutMs} * kNsPerMs;
   std::vector<uint64_t> arrivals(reads.size());
   for (size_t i = reads.size(); i-- > 0;) {
     const RecordedEvent& read = *reads[i];
+    if (read.bytes.empty()) continue;
     const bool short_read = read.asked > read.bytes.size();
     uint64_t at = read.time_ns - (short_read ? std::min(kIntervalNs, read.time_ns) : 0);
-    if (i + 1 < reads.size()) {
-      const uint64_t next = arrivals[i + 1] - std::min(arrivals[i + 1], WireNs(*reads[i + 1]));
-      at = std::min(at, next);
+    for (size_t next = i + 1; next < reads.size(); ++next) {
+      if (reads[next]->bytes.empty()) continue;
+      at = std::min(at, arrivals[next] - std::min(arrivals[next], WireNs(*reads[next])));
+      break;
     }
     arrivals[i] = at;
+  }
+  uint64_t nothing_until = 0;
+  for (size_t i = 0; i < reads.size(); ++i) {
+    const RecordedEvent& read = *reads[i];
+    if (read.bytes.empty()) {
+      nothing_until = read.time_ns;
+    } else {
+      arrivals[i] = std::max(arrivals[i], std::min(read.time_ns, nothing_until + WireNs(read)));
+    }
   }
   return arrivals;
 }
@@ -153,7 +167,9 @@ Plan MakePlan(const RecordedSession& session) {
         plan.rts.push_back(&event);
         break;
       case Kind::kRx: {
-        const uint64_t arrival = arrivals[read++];
+        const size_t ordinal = read++;
+        if (event.bytes.empty()) break;  // a read that waited for nothing
+        const uint64_t arrival = arrivals[ordinal];
         const uint64_t leaves = arrival - std::min(arrival, WireNs(event));
         // Back to back with the read before: one run of the engine's, which
         // goes as one, timed from the act the run is timed from.
@@ -163,6 +179,17 @@ Plan MakePlan(const RecordedSession& session) {
           size_t from = bytes_from.size() - 1;
           while (from > floor && bytes_from[from].time_ns > leaves) --from;
           run_from = bytes_from[from];
+          // Bytes that came while the read waited, and answer no act of the
+          // driver's in its call (a barcode after the trigger pull): timed
+          // from the read's start, which the driver may reach later than in
+          // the session, its own work before the read being slower there.
+          const uint64_t started = event.time_ns - std::min(event.time_ns, event.waited_ns);
+          size_t before = bytes_from.size() - 1;
+          while (before > floor && bytes_from[before].time_ns > started) --before;
+          if (event.waited_ns > 0 && arrival > started &&
+              bytes_from[before].key.kind == AnchorKind::kCall) {
+            run_from = {{AnchorKind::kRead, ordinal}, started};
+          }
         }
         std::vector<EngineAction>& actions = plan.actions[run_from.key];
         if (joins) actions.back().joins_next = true;
@@ -233,6 +260,9 @@ class Watcher final : public platform::SessionObserver {
       case Kind::kPurge:
       case Kind::kOpen:
         Answer({AnchorKind::kEmptied, emptied_++}, event.time_ns);
+        break;
+      case Kind::kReadBegins:
+        Answer({AnchorKind::kRead, reads_++}, event.time_ns, ReadLimitNs(event.asked));
         break;
       case Kind::kRegister:
         CheckRegister(AsRecorded(event), event.time_ns);
@@ -344,24 +374,42 @@ class Watcher final : public platform::SessionObserver {
   // Puts the engine's answers timed from this act on their way: CTS values,
   // and the bytes of the reads, each to have arrived when the plan says,
   // those that met as one run of the engine's sent as one.
-  void Answer(AnchorKey key, uint64_t now_ns) {
+  // Bytes timed from a read's start come within its time limit (`limit_ns`
+  // from now): a loaded host may have let the session's read run late.
+  void Answer(AnchorKey key, uint64_t now_ns, uint64_t limit_ns = kNoLimit) {
     if (divergence_.found) return;
     const auto found = plan_.actions.find(key);
     if (found == plan_.actions.end()) return;
     auto lock = terminal_.Lock();
+    const uint64_t first_ns = found->second.front().delay_ns;
+    const uint64_t latest_ns = limit_ns > kWithin ? limit_ns - kWithin : 0;
+    const uint64_t early_ns = first_ns > latest_ns ? first_ns - latest_ns : 0;
     std::vector<uint8_t> run;
     for (const EngineAction& action : found->second) {
       const RecordedEvent& event = *action.event;
+      const uint64_t at_ns = now_ns + action.delay_ns - std::min(early_ns, action.delay_ns);
       if (event.kind == Kind::kCts) {
-        peer_.SetCtsAt(now_ns + action.delay_ns, event.on);
+        peer_.SetCtsAt(at_ns, event.on);
         continue;
       }
       run.insert(run.end(), event.bytes.begin(), event.bytes.end());
       if (action.joins_next) continue;
-      peer_.SendBy(now_ns + action.delay_ns, event.baud, std::move(run));
+      peer_.SendBy(at_ns, event.baud, std::move(run));
       run.clear();
     }
   }
+
+  // How long a read of `count` bytes may wait in all, as the port is set now.
+  uint64_t ReadLimitNs(uint32_t count) {
+    auto lock = terminal_.Lock();
+    const platform::SerialTimeouts& timeouts = terminal_.line().timeouts();
+    const uint64_t total_ms =
+        uint64_t{timeouts.read_total_multiplier_ms} * count + timeouts.read_total_constant_ms;
+    return total_ms == 0 ? kNoLimit : total_ms * kNsPerMs;
+  }
+
+  static constexpr uint64_t kNoLimit = UINT64_MAX;
+  static constexpr uint64_t kWithin = 1000;  // ns before a read's limit
 
   const Plan& plan_;
   sim::Terminal& terminal_;
@@ -372,6 +420,7 @@ class Watcher final : public platform::SessionObserver {
   size_t line_writes_ = 0;
   size_t rts_ = 0;
   size_t emptied_ = 0;
+  size_t reads_ = 0;
   std::optional<RecordedEvent> last_return_;
   ReplayDivergence divergence_;
   bool requested_stop_ = false;

@@ -8,7 +8,9 @@
 // there: its last write, a change of the engine's lines (power, trigger), an
 // RTS change (for CTS), the start of the export call that read it, or the
 // port's receive buffer emptied (a purge, the port opened), which bytes read
-// after it must follow. In
+// after it must follow; bytes that answer no act in the call that read them
+// (a barcode after the trigger pull) are timed from that read's start,
+// within its time-out (a loaded host lets a read run late). In
 // the replay it comes the same time after the driver's own matching act, not
 // at its time on the session's clock, so a driver that has become faster or
 // slower still meets its answers. Bytes arrive just when their read returned

@@ -212,6 +212,7 @@ void Reader::OnWrite(const RecordedEvent& event) {
 }
 
 void Reader::OnRead(const RecordedEvent& event) {
+  if (event.bytes.empty()) return;  // a read that waited for nothing
   if (!first_speed_) first_speed_ = event.baud;
   if (raw_) {
     if (!event.bytes.empty() && event.bytes[0] == kNak && blocks_ > 0) {
