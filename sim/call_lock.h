@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "fast_thread_local.h"
+#include "platform/fast_thread_local.h"
 
 namespace vyn::sim {
 

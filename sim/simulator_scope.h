@@ -2,7 +2,7 @@
 // tests can tell what the simulator costs from what the driver does.
 #pragma once
 
-#include "fast_thread_local.h"
+#include "platform/fast_thread_local.h"
 
 namespace vyn::sim {
 

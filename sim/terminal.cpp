@@ -4,10 +4,10 @@
 #include <cstring>
 #include <set>
 
+#include "platform/fast_thread_local.h"
 #include "platform/native.h"
 #include "platform/settings.h"
 #include "platform/std_threads.h"
-#include "sim/fast_thread_local.h"
 #include "sim/scenario_file.h"
 #include "sim/simulator_scope.h"
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/fast_thread_local.h"
 #include "platform/faults.h"
 
 namespace vyn::platform {
@@ -11,7 +12,7 @@ std::atomic<FaultInjector*> g_injector{nullptr};
 
 // Whether the calling thread's last fallible call failed by injection, so
 // that LastError reports the injected code rather than the backend's.
-thread_local bool t_last_failure_injected = false;
+VYN_FAST_TLS thread_local bool t_last_failure_injected = false;
 
 constexpr const char* kCallNames[] = {
     "SerialOpen",         "SerialClose",
