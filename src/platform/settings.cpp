@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -107,9 +108,29 @@ void Settings::Add(std::string_view key, std::string_view value, std::string_vie
 }
 
 std::string Settings::ResolvePath(const std::string& value) const {
-  if (value.empty() || value.front() == '/' || source_.empty()) return value;
-  const size_t slash = source_.rfind('/');
-  return slash == std::string::npos ? value : source_.substr(0, slash + 1) + value;
+  return PathFromFileFolder(source_, value, kNativePathStyle);
+}
+
+namespace {
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+}  // namespace
+
+std::string PathFromFileFolder(std::string_view origin, std::string_view path, PathStyle style) {
+  const bool windows = style == PathStyle::kWindows;
+  const std::string_view separators = windows ? "\\/" : "/";
+  const bool absolute = !path.empty() && (separators.find(path.front()) != std::string_view::npos ||
+                                          (windows && HasDrive(path)));
+  // The folder ends after the origin's last separator, or after its drive.
+  size_t folder_end = origin.find_last_of(separators);
+  folder_end = folder_end != std::string_view::npos ? folder_end + 1
+               : windows && HasDrive(origin)        ? 2
+                                                    : 0;
+  if (path.empty() || absolute || folder_end == 0) return std::string(path);
+  return std::string(origin.substr(0, folder_end)) + std::string(path);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 // overrides "backend".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ class Settings {
   std::vector<Entry> SectionAsWritten(std::string_view section) const;
   void Set(std::string_view key, std::string_view value);
 
-  // A relative path in a value is taken relative to the settings file.
+  // A relative path in a value is taken relative to the settings file, by
+  // the path rules of the system the library runs on.
   std::string ResolvePath(const std::string& value) const;
   const std::string& source() const { return source_; }
 
@@ -65,6 +67,22 @@ class Settings {
   std::vector<Entry> original_case_;  // keys and values as written
   std::string source_;
 };
+
+// How a system writes paths. POSIX: / separates, and a leading / makes a
+// path absolute. Windows: \ and / separate; a drive (C:), a leading
+// separator (the current drive's root) or \\ (a share) makes a path
+// absolute as a value, and a file named with a drive alone (C:s.conf) lies
+// in that drive's current folder.
+enum class PathStyle : uint8_t { kPosix, kWindows };
+#if defined(_WIN32)
+inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
+#endif
+
+// `path` as seen from the folder of the file `origin`: unchanged when it is
+// absolute, or when `origin` has no folder.
+std::string PathFromFileFolder(std::string_view origin, std::string_view path, PathStyle style);
 
 // The settings of this process, read once from VYNHW_SETTINGS, with
 // VYNHW_BACKEND applied. Problems in the file are printed on standard error.
