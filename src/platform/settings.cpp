@@ -22,7 +22,7 @@ Settings Settings::Parse(std::string_view text, const std::string& origin,
   std::string section;
   bool section_known = true;
   auto report = [&](int number, const std::string& message) {
-    if (errors != nullptr) errors->push_back(LinePlace(origin, number) + ": " + message);
+    if (errors != nullptr) errors->push_back(LineError(origin, number, message));
   };
   ReadFormatLines(text, [&](const FormatLine& line) {
     switch (line.kind) {
