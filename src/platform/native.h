@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/settings.h"
 
 namespace vyn::platform::native {
 
@@ -16,6 +17,11 @@ inline constexpr const char* kBackendName = "host";
 
 // The process's native backend, made from the process's settings on first use.
 const Backend& ProcessBackend();
+
+// The system's clock, and its debugger output as `settings` choose it, for
+// a process whose settings name no usable backend (refused_backend.h).
+std::unique_ptr<Clock> MakeClock();
+std::unique_ptr<DebugOutput> MakeDebugOutput(const Settings& settings);
 
 // Shared RAM windows kept in `folder`, so that they outlive the process and
 // another process can map them.
