@@ -9,6 +9,7 @@
 #include "failure_report.h"
 #include "interface/driver_reset.h"
 #include "interface/registry_options.h"
+#include "interruption.h"
 #include "json.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/host_backend.h"
@@ -19,6 +20,7 @@
 #include "serial/port_log.h"
 #include "sim/scenario_file.h"
 #include "sim/terminal.h"
+#include "stop_aware_clock.h"
 #include "stop_aware_serial.h"
 
 namespace vyn::cli {
@@ -149,6 +151,8 @@ bool Session::InstallBackend(const Arguments& arguments, const platform::Backend
   traced_backend_ = backend;
   serial_ = std::make_unique<StopAwareSerial>(*backend.serial);
   traced_backend_.serial = serial_.get();
+  clock_ = std::make_unique<StopAwareClock>(*backend.clock, Interrupted);
+  traced_backend_.clock = clock_.get();
   if (TraceAsked(arguments)) {
     FILE* log = nullptr;
     if (const std::optional<std::string> path = arguments.Value("port-log")) {

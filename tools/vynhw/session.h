@@ -22,6 +22,7 @@ class Terminal;
 namespace vyn::cli {
 
 class PortTrace;
+class StopAwareClock;
 class StopAwareSerial;
 
 // The options every command that talks to the library accepts. A new one
@@ -78,6 +79,7 @@ class Session {
   std::unique_ptr<sim::Terminal> terminal_;
   std::unique_ptr<PortTrace> trace_;
   std::unique_ptr<StopAwareSerial> serial_;
+  std::unique_ptr<StopAwareClock> clock_;
   platform::Backend traced_backend_;
   std::string description_;
   bool demo_ = false;
