@@ -26,6 +26,8 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)
 command -v wine >/dev/null || need+=(wine)
 # the install test's consumer builds
 command -v pkg-config >/dev/null || need+=(pkgconf)
+# the Python package's tests (Debian's python3 and its pytest)
+command -v pytest-3 >/dev/null || need+=(python3-pytest)
 # the ARM build: cross compiler, emulator, and GoogleTest's sources to build for it
 command -v arm-linux-gnueabihf-g++ >/dev/null || need+=(g++-arm-linux-gnueabihf)
 command -v qemu-arm-static >/dev/null || need+=(qemu-user-static)

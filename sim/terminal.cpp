@@ -361,6 +361,14 @@ class DevicesAdapter final : public platform::Devices {
   Terminal& t_;
 };
 
+// The simulated terminal has nothing to add to the driver's results: every
+// resource it stands for either works or fails as its scenario says.
+class DiagnosticsAdapter final : public platform::Diagnostics {
+ public:
+  std::vector<platform::FailureNote> FailureNotes() override { return {}; }
+  void ClearFailureNotes() override {}
+};
+
 }  // namespace
 
 namespace {
@@ -400,6 +408,7 @@ struct Terminal::Adapters {
   LibrariesAdapter libraries;
   IoAdapter io;
   DevicesAdapter devices;
+  DiagnosticsAdapter diagnostics;
 };
 
 Terminal::Terminal(const Scenario& scenario)
@@ -428,6 +437,7 @@ Terminal::Terminal(const Scenario& scenario)
   backend_.libraries = &a.libraries;
   backend_.io = &a.io;
   backend_.devices = &a.devices;
+  backend_.diagnostics = &a.diagnostics;
   if (!scenario.trace_file.empty()) {
     std::string error;
     if (!StartTrace(scenario.trace_file, &error))

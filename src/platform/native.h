@@ -23,6 +23,22 @@ const Backend& ProcessBackend();
 std::unique_ptr<Clock> MakeClock();
 std::unique_ptr<DebugOutput> MakeDebugOutput(const Settings& settings);
 
+// A native backend of one's own, with every part it owns.
+class NativeBackend {
+ public:
+  virtual ~NativeBackend() = default;
+  virtual const Backend& backend() const = 0;
+};
+
+// A native backend made from `settings` rather than the process's: for a
+// program that adds its own to them (a port named on its command line). The
+// driver's workers use the backend to their end: keep it past LSCHwDeinit.
+std::unique_ptr<NativeBackend> MakeBackend(Settings settings);
+
+// Where the native backend made from `settings` keeps the windows' files
+// (memory.folder, or its default).
+std::string MemoryFolder(const Settings& settings);
+
 // Shared RAM windows kept in `folder`, so that they outlive the process and
 // another process can map them.
 std::unique_ptr<IoSpace> MakeWindowFiles(const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/diagnostics.h"
 #include "platform/fast_thread_local.h"
 #include "platform/faults.h"
 
@@ -9,6 +10,21 @@ namespace vyn::platform {
 namespace {
 
 std::atomic<FaultInjector*> g_injector{nullptr};
+
+// The stop request and its shield, as bits of one word: a signal handler
+// sets one while the program's thread sets the other, and the serial
+// wrappers look at both in one load.
+constexpr uint8_t kStopRequested = 1;
+constexpr uint8_t kStopShielded = 2;
+std::atomic<uint8_t> g_stop{0};
+static_assert(std::atomic<uint8_t>::is_always_lock_free);
+
+// The sleeps, in milliseconds, that a stop request counted as taken because
+// the backend's clock did not move across them (a simulated clock at the end
+// of its time): the clock the driver sees moves on by them, so that every
+// wait still ends and the program can power the engine down.
+std::atomic<int64_t> g_skipped_ms{0};
+constexpr int64_t kMsPerSecond = 1000;
 
 // Whether the calling thread's last fallible call failed by injection, so
 // that LastError reports the injected code rather than the backend's.
@@ -42,6 +58,33 @@ const char* CallName(Call call) {
 
 void SetFaultInjector(FaultInjector* injector) { g_injector.store(injector); }
 
+void RequestStop() { g_stop.fetch_or(kStopRequested); }
+bool StopRequested() { return (g_stop.load() & kStopRequested) != 0; }
+void ClearStopRequest() {
+  g_stop.fetch_and(static_cast<uint8_t>(~kStopRequested));
+  g_skipped_ms.store(0);
+}
+void ShieldFromStop(bool on) {
+  if (on) {
+    g_stop.fetch_or(kStopShielded);
+  } else {
+    g_stop.fetch_and(static_cast<uint8_t>(~kStopShielded));
+  }
+}
+
+// True while a stop request breaks serial exchanges off.
+static bool Stopped() { return g_stop.load() == kStopRequested; }
+
+static int64_t SkippedMs() { return g_skipped_ms.load(std::memory_order_relaxed); }
+
+// A sleep after a stop request that leaves the backend's clock where it was
+// counts as taken, shield or not: such a wait could never end otherwise.
+static void SleepAfterStop(Clock& clock, uint32_t ms) {
+  const int64_t before = clock.PerformanceCounter();
+  clock.Sleep(ms);
+  if (clock.PerformanceCounter() == before) g_skipped_ms.fetch_add(ms);
+}
+
 // True when the injector fails this call; records the fact for LastError.
 static bool Injected(Call call) {
   FaultInjector* injector = g_injector.load();
@@ -56,14 +99,30 @@ namespace vyn::os {
 using platform::Call;
 using platform::Current;
 using platform::Injected;
+using platform::SkippedMs;
+using platform::Stopped;
 
-uint32_t TickCount() { return Current().clock->TickCount(); }
-void Sleep(uint32_t ms) { Current().clock->Sleep(ms); }
-int64_t PerformanceCounter() { return Current().clock->PerformanceCounter(); }
+uint32_t TickCount() { return Current().clock->TickCount() + static_cast<uint32_t>(SkippedMs()); }
+void Sleep(uint32_t ms) {
+  platform::Clock& clock = *Current().clock;
+  if (ms != 0 && platform::StopRequested()) {
+    platform::SleepAfterStop(clock, ms);
+  } else {
+    clock.Sleep(ms);
+  }
+}
+int64_t PerformanceCounter() {
+  platform::Clock& clock = *Current().clock;
+  const int64_t skipped_ms = SkippedMs();
+  const int64_t count = clock.PerformanceCounter();
+  return skipped_ms == 0
+             ? count
+             : count + skipped_ms * clock.PerformanceFrequency() / platform::kMsPerSecond;
+}
 int64_t PerformanceFrequency() { return Current().clock->PerformanceFrequency(); }
 
 Handle SerialOpen(const char* name) {
-  if (Injected(Call::kSerialOpen)) return kInvalidHandle;
+  if (Injected(Call::kSerialOpen) || Stopped()) return kInvalidHandle;
   return Current().serial->Open(name);
 }
 bool SerialClose(Handle port) {
@@ -84,17 +143,27 @@ bool SerialSetTimeouts(Handle port, const platform::SerialTimeouts& timeouts) {
 bool SerialPurgeReceive(Handle port) {
   return !Injected(Call::kSerialPurgeReceive) && Current().serial->PurgeReceive(port);
 }
+// After a stop request CTS reads as on, so that no wait for it lasts.
 bool SerialGetModemStatus(Handle port, uint32_t* status) {
-  return !Injected(Call::kSerialGetModemStatus) && Current().serial->GetModemStatus(port, status);
+  if (Injected(Call::kSerialGetModemStatus)) return false;
+  if (!Stopped()) return Current().serial->GetModemStatus(port, status);
+  *status = platform::kModemCtsOn;
+  return true;
 }
 bool SerialSetRts(Handle port, bool on) {
-  return !Injected(Call::kSerialSetRts) && Current().serial->SetRts(port, on);
+  return !Injected(Call::kSerialSetRts) && !Stopped() && Current().serial->SetRts(port, on);
 }
 bool SerialRead(Handle port, uint8_t* buffer, uint32_t count, uint32_t* received) {
-  return !Injected(Call::kSerialRead) && Current().serial->Read(port, buffer, count, received);
+  if (Injected(Call::kSerialRead)) return false;
+  if (!Stopped()) return Current().serial->Read(port, buffer, count, received);
+  *received = 0;
+  return false;
 }
 bool SerialWrite(Handle port, const uint8_t* bytes, uint32_t count, uint32_t* written) {
-  return !Injected(Call::kSerialWrite) && Current().serial->Write(port, bytes, count, written);
+  if (Injected(Call::kSerialWrite)) return false;
+  if (!Stopped()) return Current().serial->Write(port, bytes, count, written);
+  *written = 0;
+  return false;
 }
 
 Handle FileOpenAlways(const char* name) {

@@ -1,6 +1,7 @@
 // The driver's only way to the system: one thin wrapper per platform
 // operation, dispatching to the installed backend. Injected faults take
-// effect here, so every backend sees the same fault behaviour.
+// effect here, and so does a program's stop request (diagnostics.h), so
+// every backend behaves the same under both.
 #pragma once
 
 #include <cstdint>

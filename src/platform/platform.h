@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "platform/failure_note.h"
 #include "platform/handle.h"
 
 namespace vyn::platform {
@@ -226,6 +228,21 @@ class Devices {
   virtual bool Close(Handle device) = 0;
 };
 
+// ---- Diagnostics (for the programs beside the driver) -------------------
+
+// What a backend tells a tool or a test about itself, whichever backend is
+// installed; the driver never asks. Tools reach it through the functions of
+// diagnostics.h, which also hold what every backend has alike (the stop
+// request, which acts in the wrappers of os.h).
+class Diagnostics {
+ public:
+  virtual ~Diagnostics() = default;
+  // Why resources failed, the first note of each kind, oldest first; empty
+  // on a backend that knows no more than the driver's results.
+  virtual std::vector<FailureNote> FailureNotes() = 0;
+  virtual void ClearFailureNotes() = 0;
+};
+
 // Everything a backend provides. The pointers stay valid while it is
 // installed.
 struct Backend {
@@ -239,6 +256,7 @@ struct Backend {
   Libraries* libraries = nullptr;
   IoSpace* io = nullptr;
   Devices* devices = nullptr;
+  Diagnostics* diagnostics = nullptr;
 };
 
 // The backend in use. When none is installed, the first call chooses one from

@@ -6,7 +6,7 @@ namespace vyn::cli {
 
 namespace {
 
-using platform::host::FailedStep;
+using platform::FailedStep;
 
 struct StepText {
   FailedStep step;
@@ -50,7 +50,7 @@ constexpr Hint kHints[] = {
 
 }  // namespace
 
-FailureText DescribeFailure(const platform::host::FailureNote& note) {
+FailureText DescribeFailure(const platform::FailureNote& note) {
   FailureText text;
   for (const StepText& step : kStepTexts) {
     if (step.step == note.step) text.message = step.doing;

@@ -1,11 +1,11 @@
-// The host backend's failure notes as a person reads them: what failed, on
+// A backend's failure notes as a person reads them: what failed, on
 // which path, the system's reason, and a hint where one is known.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/host/failure_notes.h"
+#include "platform/failure_note.h"
 
 namespace vyn::cli {
 
@@ -14,6 +14,6 @@ struct FailureText {
   std::string hint;     // empty when none is known
 };
 
-FailureText DescribeFailure(const platform::host::FailureNote& note);
+FailureText DescribeFailure(const platform::FailureNote& note);
 
 }  // namespace vyn::cli

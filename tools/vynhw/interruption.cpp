@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include "platform/diagnostics.h"
+
 namespace vyn::cli {
 
 namespace {
@@ -10,7 +12,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t g_stop_signal = 0;
 
-void OnStopSignal(int signal_number) { g_stop_signal = signal_number; }
+void OnStopSignal(int signal_number) {
+  g_stop_signal = signal_number;
+  platform::RequestStop();
+}
 
 }  // namespace
 

@@ -2,10 +2,10 @@
 // the way its own end does: the signal is only noted, the command's loops
 // stop at their next turn, release the trigger, power the engine down and end
 // the library's use (LSCHwDeinit), and the tool exits with 128 + the signal
-// (130, 143, 129). The serial port the library gets fails every exchange
-// from the signal on (stop_aware_serial.h), so the current call returns
-// within moments, a bring-up's retries included; a firmware download runs to
-// its end first.
+// (130, 143, 129). The signal is also a stop request to the platform
+// (platform/diagnostics.h): every serial exchange fails from then on, so the
+// current call returns within moments, a bring-up's retries included; a
+// firmware download, shielded, runs to its end first.
 #pragma once
 
 namespace vyn::cli {

@@ -19,10 +19,11 @@
 #include "commands.h"
 #include "interface/driver_state.h"
 #include "json.h"
-#include "platform/host/host_backend.h"
 #include "platform/host/host_settings.h"
+#include "platform/native.h"
 #include "platform/os.h"
 #include "platform/settings.h"
+#include "platform/window_registers.h"
 #include "sim/terminal.h"
 
 namespace vyn::cli {
@@ -81,8 +82,7 @@ std::optional<std::string> HostWindowFolder(const Arguments& arguments) {
   const platform::Settings& settings = platform::ProcessSettings();
   if (settings.GetOr("backend", "") == "host" ||
       platform::host::HostSetting(settings, "memory.folder")) {
-    return platform::host::HostPath(settings, "memory.folder",
-                                    platform::host::kDefaultMemoryFolder);
+    return platform::native::MemoryFolder(settings);
   }
   return std::nullopt;
 }
@@ -105,7 +105,7 @@ class RingPlatform {
   }
 
   bool OpenHost(const std::string& folder, std::string* error) {
-    const std::string ring_file = folder + "/" + platform::host::WindowFileName(kEventLogBase);
+    const std::string ring_file = folder + "/" + platform::WindowFileName(kEventLogBase);
     // Mapping would make an empty ring; a folder without one is more likely a typo.
     if (!FileExists(ring_file)) {
       *error = "no event ring in " + folder + " (" + ring_file +
@@ -114,8 +114,8 @@ class RingPlatform {
     }
     platform::Settings settings = platform::ProcessSettings();
     settings.Set("host.memory.folder", folder);
-    host_ = std::make_unique<platform::host::HostBackend>(settings);
-    host_->Install();
+    host_ = platform::native::MakeBackend(settings);
+    platform::Install(&host_->backend());
     return Map(error);
   }
 
@@ -134,7 +134,7 @@ class RingPlatform {
     return false;
   }
 
-  std::unique_ptr<platform::host::HostBackend> host_;
+  std::unique_ptr<platform::native::NativeBackend> host_;
   std::unique_ptr<sim::Terminal> terminal_;
 };
 

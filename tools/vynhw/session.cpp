@@ -9,19 +9,16 @@
 #include "failure_report.h"
 #include "interface/driver_reset.h"
 #include "interface/registry_options.h"
-#include "interruption.h"
 #include "json.h"
-#include "platform/host/failure_notes.h"
-#include "platform/host/host_backend.h"
+#include "platform/diagnostics.h"
 #include "platform/host/host_settings.h"
+#include "platform/native.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "port_trace.h"
 #include "serial/port_log.h"
 #include "sim/scenario_file.h"
 #include "sim/terminal.h"
-#include "stop_aware_clock.h"
-#include "stop_aware_serial.h"
 
 namespace vyn::cli {
 
@@ -112,8 +109,8 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
     }
     WarnOfAPseudoTerminalWithoutCts(settings);
     // The driver's workers use the backend to the end of the process.
-    static platform::host::HostBackend* host = nullptr;
-    if (host == nullptr) host = new platform::host::HostBackend(settings);
+    static platform::native::NativeBackend* host = nullptr;
+    if (host == nullptr) host = platform::native::MakeBackend(settings).release();
     session->description_ = settings.GetOr("host.serial.COM3", "(no serial.COM3 set)");
     session->start_ns_ = RealNowNs();
     if (!session->InstallBackend(arguments, host->backend(), error)) return nullptr;
@@ -149,10 +146,6 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
 bool Session::InstallBackend(const Arguments& arguments, const platform::Backend& backend,
                              std::string* error) {
   traced_backend_ = backend;
-  serial_ = std::make_unique<StopAwareSerial>(*backend.serial);
-  traced_backend_.serial = serial_.get();
-  clock_ = std::make_unique<StopAwareClock>(*backend.clock, Interrupted);
-  traced_backend_.clock = clock_.get();
   if (TraceAsked(arguments)) {
     FILE* log = nullptr;
     if (const std::optional<std::string> path = arguments.Value("port-log")) {
@@ -176,7 +169,7 @@ Session::~Session() {
   platform::Install(nullptr);
 }
 
-void Session::ShieldFromStop(bool on) { serial_->Shield(on); }
+void Session::ShieldFromStop(bool on) { platform::ShieldFromStop(on); }
 
 int32_t Session::Init() {
   const int32_t result = LSCHwInit();
@@ -190,8 +183,7 @@ uint64_t Session::elapsed_ns() const {
 }
 
 void Session::ReportFailures(const char* command) const {
-  if (simulated()) return;
-  for (const platform::host::FailureNote& note : platform::host::FailureNotes()) {
+  for (const platform::FailureNote& note : platform::FailureNotes()) {
     const FailureText text = DescribeFailure(note);
     std::fprintf(stderr, "vynhw %s: %s\n", command, text.message.c_str());
     if (!text.hint.empty())
@@ -201,16 +193,14 @@ void Session::ReportFailures(const char* command) const {
 
 std::string Session::FailuresJson() const {
   std::vector<std::string> items;
-  if (!simulated()) {
-    for (const platform::host::FailureNote& note : platform::host::FailureNotes()) {
-      const FailureText text = DescribeFailure(note);
-      items.push_back(JsonObject()
-                          .Add("message", text.message)
-                          .Add("path", note.path)
-                          .Add("errno", int64_t{note.error})
-                          .Add("hint", text.hint)
-                          .str());
-    }
+  for (const platform::FailureNote& note : platform::FailureNotes()) {
+    const FailureText text = DescribeFailure(note);
+    items.push_back(JsonObject()
+                        .Add("message", text.message)
+                        .Add("path", note.path)
+                        .Add("errno", int64_t{note.error})
+                        .Add("hint", text.hint)
+                        .str());
   }
   return JsonArray(items);
 }

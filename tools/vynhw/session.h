@@ -22,8 +22,6 @@ class Terminal;
 namespace vyn::cli {
 
 class PortTrace;
-class StopAwareClock;
-class StopAwareSerial;
 
 // The options every command that talks to the library accepts. A new one
 // for every command is one more line here.
@@ -64,11 +62,11 @@ class Session {
   // simulated terminal, real time on the host.
   uint64_t elapsed_ns() const;
 
-  // On the host: the causes of what failed, one "vynhw NAME: ..." line each
-  // on standard error, with a hint where one is known. Nothing on the
-  // simulated terminal.
+  // The causes of what failed, as the backend noted them (the host's: the
+  // path and the system's reason), one "vynhw NAME: ..." line each on
+  // standard error, with a hint where one is known.
   void ReportFailures(const char* command) const;
-  // The same as a JSON array (empty on the simulated terminal).
+  // The same as a JSON array (empty when the backend noted nothing).
   std::string FailuresJson() const;
 
  private:
@@ -78,8 +76,6 @@ class Session {
 
   std::unique_ptr<sim::Terminal> terminal_;
   std::unique_ptr<PortTrace> trace_;
-  std::unique_ptr<StopAwareSerial> serial_;
-  std::unique_ptr<StopAwareClock> clock_;
   platform::Backend traced_backend_;
   std::string description_;
   bool demo_ = false;

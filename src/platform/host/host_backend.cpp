@@ -26,6 +26,7 @@ HostBackend::HostBackend(Settings settings)
   backend_.libraries = &libraries_;
   backend_.io = &io_;
   backend_.devices = &devices_;
+  backend_.diagnostics = &diagnostics_;
 }
 
 void HostBackend::Install() const { platform::Install(&backend_); }

@@ -11,24 +11,26 @@
 #include "platform/host/clock.h"
 #include "platform/host/debug_output.h"
 #include "platform/host/devices.h"
+#include "platform/host/diagnostics.h"
 #include "platform/host/files.h"
 #include "platform/host/io_space.h"
 #include "platform/host/libraries.h"
 #include "platform/host/serial_ports.h"
 #include "platform/host/system.h"
+#include "platform/native.h"
 #include "platform/platform.h"
 #include "platform/registry_store.h"
 #include "platform/settings.h"
 
 namespace vyn::platform::host {
 
-class HostBackend {
+class HostBackend final : public native::NativeBackend {
  public:
   explicit HostBackend(Settings settings);
   HostBackend(const HostBackend&) = delete;
   HostBackend& operator=(const HostBackend&) = delete;
 
-  const Backend& backend() const { return backend_; }
+  const Backend& backend() const override { return backend_; }
   // Makes this backend the process's platform until another is installed.
   void Install() const;
 
@@ -55,6 +57,7 @@ class HostBackend {
   HostLibraries libraries_;
   HostIoSpace io_;
   HostDevices devices_;
+  HostDiagnostics diagnostics_;
   Backend backend_;
 };
 

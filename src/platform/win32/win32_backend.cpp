@@ -23,6 +23,7 @@ Win32Backend::Win32Backend(Settings settings)
   backend_.libraries = &libraries_;
   backend_.io = &io_;
   backend_.devices = &devices_;
+  backend_.diagnostics = &diagnostics_;
 }
 
 Win32Backend& ProcessWin32() {
@@ -40,6 +41,14 @@ std::unique_ptr<Clock> MakeClock() { return std::make_unique<win32::Win32Clock>(
 
 std::unique_ptr<DebugOutput> MakeDebugOutput(const Settings& settings) {
   return std::make_unique<win32::Win32DebugOutput>(settings);
+}
+
+std::unique_ptr<NativeBackend> MakeBackend(Settings settings) {
+  return std::make_unique<win32::Win32Backend>(std::move(settings));
+}
+
+std::string MemoryFolder(const Settings& settings) {
+  return win32::Win32IoSpace(settings).folder();
 }
 
 std::unique_ptr<IoSpace> MakeWindowFiles(const std::string& folder) {

@@ -8,11 +8,13 @@
 
 #include <utility>
 
+#include "platform/native.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/devices.h"
+#include "platform/win32/diagnostics.h"
 #include "platform/win32/files.h"
 #include "platform/win32/io_space.h"
 #include "platform/win32/libraries.h"
@@ -23,13 +25,13 @@
 
 namespace vyn::platform::win32 {
 
-class Win32Backend {
+class Win32Backend final : public native::NativeBackend {
  public:
   explicit Win32Backend(Settings settings);
   Win32Backend(const Win32Backend&) = delete;
   Win32Backend& operator=(const Win32Backend&) = delete;
 
-  const Backend& backend() const { return backend_; }
+  const Backend& backend() const override { return backend_; }
   void Install() const { platform::Install(&backend_); }
   const Settings& settings() const { return settings_; }
 
@@ -45,6 +47,7 @@ class Win32Backend {
   Win32Libraries libraries_;
   Win32IoSpace io_;
   Win32Devices devices_;
+  Win32Diagnostics diagnostics_;
   Backend backend_;
 };
 
