@@ -75,11 +75,22 @@ void ShieldFromStop(bool on) {
 // True while a stop request breaks serial exchanges off.
 static bool Stopped() { return g_stop.load() == kStopRequested; }
 
-static int64_t SkippedMs() { return g_skipped_ms.load(std::memory_order_relaxed); }
+static bool Skipped() { return g_skipped_ms.load(std::memory_order_relaxed) != 0; }
 
+// The clock after a stop request, out of line: the common path of each
+// clock wrapper stays a plain call of the backend.
+[[gnu::noinline, gnu::cold]] static uint32_t TickCountAfterStop() {
+  return Current().clock->TickCount() + static_cast<uint32_t>(g_skipped_ms.load());
+}
+[[gnu::noinline, gnu::cold]] static int64_t PerformanceCounterAfterStop() {
+  Clock& clock = *Current().clock;
+  return clock.PerformanceCounter() +
+         g_skipped_ms.load() * clock.PerformanceFrequency() / kMsPerSecond;
+}
 // A sleep after a stop request that leaves the backend's clock where it was
 // counts as taken, shield or not: such a wait could never end otherwise.
-static void SleepAfterStop(Clock& clock, uint32_t ms) {
+[[gnu::noinline, gnu::cold]] static void SleepAfterStop(uint32_t ms) {
+  Clock& clock = *Current().clock;
   const int64_t before = clock.PerformanceCounter();
   clock.Sleep(ms);
   if (clock.PerformanceCounter() == before) g_skipped_ms.fetch_add(ms);
@@ -99,25 +110,19 @@ namespace vyn::os {
 using platform::Call;
 using platform::Current;
 using platform::Injected;
-using platform::SkippedMs;
 using platform::Stopped;
 
-uint32_t TickCount() { return Current().clock->TickCount() + static_cast<uint32_t>(SkippedMs()); }
+uint32_t TickCount() {
+  if (platform::Skipped()) return platform::TickCountAfterStop();
+  return Current().clock->TickCount();
+}
 void Sleep(uint32_t ms) {
-  platform::Clock& clock = *Current().clock;
-  if (ms != 0 && platform::StopRequested()) {
-    platform::SleepAfterStop(clock, ms);
-  } else {
-    clock.Sleep(ms);
-  }
+  if (ms != 0 && platform::StopRequested()) return platform::SleepAfterStop(ms);
+  Current().clock->Sleep(ms);
 }
 int64_t PerformanceCounter() {
-  platform::Clock& clock = *Current().clock;
-  const int64_t skipped_ms = SkippedMs();
-  const int64_t count = clock.PerformanceCounter();
-  return skipped_ms == 0
-             ? count
-             : count + skipped_ms * clock.PerformanceFrequency() / platform::kMsPerSecond;
+  if (platform::Skipped()) return platform::PerformanceCounterAfterStop();
+  return Current().clock->PerformanceCounter();
 }
 int64_t PerformanceFrequency() { return Current().clock->PerformanceFrequency(); }
 
