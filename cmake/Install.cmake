@@ -22,6 +22,13 @@ foreach(_tool vynhw vynhw-engine)
     install(TARGETS ${_tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The protocol decoders for sigrok, where sigrok-cli and PulseView look for
+# them under a prefix in XDG_DATA_DIRS (/usr/local/share and /usr/share by
+# default).
+if(TARGET vynhw_decoders)
+  install(DIRECTORY ${VYNHW_DECODERS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/libsigrokdecode/decoders
+    PATTERN __pycache__ EXCLUDE)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/VynHw.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The module-definition file: the ordinals a Windows caller of the DLL links by.
 install(FILES ${VYNHW_DEF_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/VynHw)

@@ -38,12 +38,14 @@ endmacro()
 # those paths is tested end to end under Wine (scripts/test-windows.sh).
 set(VYNHW_POSIX_ONLY_TEST_FOLDERS allocation host integration tools)
 set(VYNHW_POSIX_ONLY_TEST_FILES
+  board/event_log_signal_test.cpp
   interface/exports_test.cpp
   platform/line_format_test.cpp
   platform/message_listener_test.cpp
   sim/line_trace_test.cpp
   sim/scenario_file_test.cpp
-  sim/shared_ram_files_test.cpp)
+  sim/shared_ram_files_test.cpp
+  support/sigrok.cpp)
 
 # The unit suite on the simulated terminal as a Windows program: sources that
 # need Linux are taken out, and the whole program is one ctest test, since

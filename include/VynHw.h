@@ -39,21 +39,21 @@ extern "C" {
 /* ---- Result codes ------------------------------------------------------ */
 
 enum {
-    LscResultSuccess = 0,
-    /* hardware windows not mapped at start-up, or the event log window not mapped */
-    LscResultNotMapped = 1,
-    /* a service operation produced no result (firmware download, calibration) */
-    LscResultNoServiceResult = 2,
-    /* EEPROM data not available, or the model check failed */
-    LscResultEepromFailed = 8,
-    /* the engine was power-cycled after an invalid interrupt */
-    LscResultPowerCycled = 9,
-    /* the identifier passed in is not in the driver's table */
-    LscResultNotInTable = 101,
-    /* engine communication failed, or the decoded data was rejected */
-    LscResultCommFailed = 106,
-    /* the scan-test mode word was refused */
-    LscResultInvalidSelector = -2
+  LscResultSuccess = 0,
+  /* hardware windows not mapped at start-up, or the event log window not mapped */
+  LscResultNotMapped = 1,
+  /* a service operation produced no result (firmware download, calibration) */
+  LscResultNoServiceResult = 2,
+  /* EEPROM data not available, or the model check failed */
+  LscResultEepromFailed = 8,
+  /* the engine was power-cycled after an invalid interrupt */
+  LscResultPowerCycled = 9,
+  /* the identifier passed in is not in the driver's table */
+  LscResultNotInTable = 101,
+  /* engine communication failed, or the decoded data was rejected */
+  LscResultCommFailed = 106,
+  /* the scan-test mode word was refused */
+  LscResultInvalidSelector = -2
 };
 
 /* Written by LSCHwCheckSupportAPI for an unknown identifier, and held in the
@@ -70,74 +70,74 @@ enum { LscAddon5Flag = 0x2000, LscAddon2Flag = 0x4000 };
 typedef uint16_t VynWideChar;
 
 typedef struct LscSymbologySlot {
-    uint8_t Reserved;      /* +0: 0xFF in the default record; not read */
-    uint8_t MinLength;     /* +1 */
-    uint8_t MaxLength;     /* +2 */
-    uint8_t Option;        /* +3: meaning per slot */
-    uint8_t CheckVerify;   /* +4 */
-    uint8_t CheckTransmit; /* +5: 0 removes the check character(s) */
+  uint8_t Reserved;      /* +0: 0xFF in the default record; not read */
+  uint8_t MinLength;     /* +1 */
+  uint8_t MaxLength;     /* +2 */
+  uint8_t Option;        /* +3: meaning per slot */
+  uint8_t CheckVerify;   /* +4 */
+  uint8_t CheckTransmit; /* +5: 0 removes the check character(s) */
 } LscSymbologySlot;
 
 enum { LscSlotCount = 32, LscEnabledSlotCount = 17 };
 
 /* The reader configuration, 252 bytes, little-endian. */
 typedef struct LscConfiguration {
-    uint32_t EnableFlags;                 /* 0: bit k switches slot k on (k = 0..16) */
-    LscSymbologySlot Slot[LscSlotCount];  /* 4 + 6k */
-    uint8_t ReadMode;                     /* 196: 4 forces engine parameter 0x89 to 0 */
-    uint8_t Unused197[6];                 /* 197..202 */
-    uint8_t EngineOptions;                /* 203: bits 0, 1-2, 3 and 5 are read */
-    int32_t DecodeLevel;                  /* 204: level 1..9, signed */
-    uint32_t Unused208[7];                /* 208..235 */
-    uint32_t SwingEnable;                 /* 236 */
-    uint32_t Unused240[3];                /* 240..251 */
+  uint32_t EnableFlags;                /* 0: bit k switches slot k on (k = 0..16) */
+  LscSymbologySlot Slot[LscSlotCount]; /* 4 + 6k */
+  uint8_t ReadMode;                    /* 196: 4 forces engine parameter 0x89 to 0 */
+  uint8_t Unused197[6];                /* 197..202 */
+  uint8_t EngineOptions;               /* 203: bits 0, 1-2, 3 and 5 are read */
+  int32_t DecodeLevel;                 /* 204: level 1..9, signed */
+  uint32_t Unused208[7];               /* 208..235 */
+  uint32_t SwingEnable;                /* 236 */
+  uint32_t Unused240[3];               /* 240..251 */
 } LscConfiguration;
 
 /* The customize record, 1152 bytes; only three fields are read. */
 typedef struct LscCustomize {
-    uint8_t Unused0[1032];
-    uint32_t CustomSelect;   /* 1032 */
-    uint16_t CustomBits[8];  /* 1036 + 2i */
-    uint8_t Unused1052[16];
-    uint16_t CustomFlag;     /* 1068 */
-    uint8_t Unused1070[82];
+  uint8_t Unused0[1032];
+  uint32_t CustomSelect;  /* 1032 */
+  uint16_t CustomBits[8]; /* 1036 + 2i */
+  uint8_t Unused1052[16];
+  uint16_t CustomFlag; /* 1068 */
+  uint8_t Unused1070[82];
 } LscCustomize;
 
 /* One scan-test read, 32 bytes. */
 typedef struct ScanTestResult {
-    uint16_t Decoded;     /* 1 = a barcode was read */
-    uint16_t TailByte;    /* the packet's trailing byte */
-    uint16_t Symbology;   /* caller symbology code */
-    uint16_t DataLength;  /* not limited to the 24 bytes of Data */
-    uint8_t Data[24];
+  uint16_t Decoded;    /* 1 = a barcode was read */
+  uint16_t TailByte;   /* the packet's trailing byte */
+  uint16_t Symbology;  /* caller symbology code */
+  uint16_t DataLength; /* not limited to the 24 bytes of Data */
+  uint8_t Data[24];
 } ScanTestResult;
 
 /* Laser calibration result: twelve values 0..65535. */
 typedef struct CalibResult {
-    uint32_t Word[12];
+  uint32_t Word[12];
 } CalibResult;
 
 /* Module information: the engine revision text, zero-terminated, in the first
  * 64 bytes; the word at offset 396 is set to LscModuleInfoKind. The rest
  * belongs to the caller and is never touched. */
 typedef struct LscModuleInfo {
-    char Revision[64];
-    uint8_t CallerOwned[332];
-    uint32_t InfoKind;  /* 396 */
+  char Revision[64];
+  uint8_t CallerOwned[332];
+  uint32_t InfoKind; /* 396 */
 } LscModuleInfo;
 
 enum { LscModuleInfoKind = 2 };
 
 /* Sizes of the raw tables the capability exports copy. */
 enum {
-    LscConfigurationSize = 252,
-    LscCustomizeSize = 1152,
-    LscAvailableSelectSize = 2912,
-    LscEepromSwingParamSize = 64,
-    LscProductNameSize = 8,
-    LscFirmwareVersionBufferSize = 129,
-    LscDecodeBufferSize = 245,  /* 242 data bytes and up to three added by editing */
-    LscCommandReplyBufferSize = 256
+  LscConfigurationSize = 252,
+  LscCustomizeSize = 1152,
+  LscAvailableSelectSize = 2912,
+  LscEepromSwingParamSize = 64,
+  LscProductNameSize = 8,
+  LscFirmwareVersionBufferSize = 129,
+  LscDecodeBufferSize = 245, /* 242 data bytes and up to three added by editing */
+  LscCommandReplyBufferSize = 256
 };
 
 VYNHW_STATIC_ASSERT(sizeof(LscSymbologySlot) == 6, slot_size);
@@ -220,7 +220,11 @@ VYNHW_API int32_t LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size);
 VYNHW_API int32_t LSCHwScanTest(uint32_t mode, int32_t count, ScanTestResult* results);
 VYNHW_API int32_t LSCHwLaserCalibrationOn(void);
 VYNHW_API int32_t LSCHwLaserCalibrationOff(void);
-/* 0 with the record filled, or LscResultNoServiceResult. */
+/* 0 with the record filled, or LscResultNoServiceResult with the record
+ * untouched. A result is one whole packet whose checksum matches and whose
+ * length byte is 29 or more: the twelve values are its bytes 5 to 28, high
+ * byte first; its opcode is not examined. A packet of 29 or 30 bytes in all
+ * holds its checksum where the last values would be, and is no result. */
 VYNHW_API int32_t LSCHwGetCalibResult(CalibResult* result);
 VYNHW_API int32_t LSCHwFocusStart(uint32_t position);
 /* Returns the focus status: 1 while a focus move is pending, else 0. */
@@ -246,8 +250,8 @@ VYNHW_API int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, uin
  * LscResultNotMapped (window not mapped, or a slot outside 0..255) with the
  * outputs untouched. */
 VYNHW_API int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, uint32_t* word2,
-                               uint32_t* word3, uint32_t* word4, uint32_t* word5,
-                               uint32_t* word6, uint32_t* word7);
+                               uint32_t* word3, uint32_t* word4, uint32_t* word5, uint32_t* word6,
+                               uint32_t* word7);
 /* Returns 1 while the platform marks a suspend sequence, else 0. */
 VYNHW_API int32_t InSuspendSequence(void);
 
@@ -258,8 +262,9 @@ VYNHW_API int32_t LSCHwCloseSerialPort(void);
 /* Raw pass-through: sends the bytes as they are under the RTS/CTS handshake
  * and receives one length-prefixed packet into reply, which must hold
  * LscCommandReplyBufferSize bytes. 0 or LscResultCommFailed; a null pointer
- * or a length below 0 or above 1024 is refused with nothing sent, and a
- * reply longer than the buffer is refused with the buffer untouched. */
+ * or a length below 0 is refused with nothing sent, and a reply longer than
+ * the buffer is refused with the buffer untouched. Any length of 0 or more
+ * is sent; RTS is held for the transfer time of the whole length. */
 VYNHW_API int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
                                               uint8_t* reply, int32_t* reply_length);
 /* Discards what the serial port received and has not read. 0. */
@@ -299,7 +304,7 @@ VYNHW_API int32_t LSCHwGetNeedEarlyLed(int32_t* need);
  * own type, as a caller that looks them up by name does anyway. */
 #if defined(__cplusplus)
 #define VYNHW_ANY_ARGUMENTS
-#elif defined(__STDC_VERSION__) && __STDC_VERSION__ > 201710L && \
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ > 201710L &&                     \
     (__STDC_VERSION__ >= 202311L || (defined(__clang__) && __clang_major__ >= 16) || \
      (!defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 13))
 #define VYNHW_ANY_ARGUMENTS ...

@@ -17,7 +17,7 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a >/dev/null 2>
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-# decodes the simulated terminal's line traces in the trace tests
+# decodes the simulated terminal's line traces, with the project's protocol decoders, in the trace tests
 command -v sigrok-cli >/dev/null || need+=(sigrok-cli)
 # the Windows build (mingw-w64), GoogleTest's sources for it, and Wine to run it
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)

@@ -473,8 +473,11 @@ bool Terminal::StartTrace(const std::string& path, std::string* error) {
   }
   trace_->SetLevel(TraceSignal::kRts, line_.rts(), now);
   trace_->SetLevel(TraceSignal::kCts, line_.cts(), now);
-  trace_->SetLevel(TraceSignal::kTxd, true, now);
-  trace_->SetLevel(TraceSignal::kRxd, true, now);
+  for (const TraceSignal idle_high :
+       {TraceSignal::kTxd, TraceSignal::kRxd, TraceSignal::kTxd9600, TraceSignal::kRxd9600,
+        TraceSignal::kTxd115200, TraceSignal::kRxd115200}) {
+    trace_->SetLevel(idle_high, true, now);
+  }
   TraceEngineMode();
   const uint8_t* events = board_.Memory(kEventLogRamBase);
   traced_event_slot_ = events == nullptr ? 0 : EventSlot(events, 0)[0];

@@ -24,7 +24,8 @@ constexpr SignalSpec kSignalSpecs[kSignals] = {
     {"trigger", false},      {"rts", false},           {"cts", false},
     {"txd", false},          {"rxd", false},           {"engine_mode", true},
     {"txd_byte", true},      {"rxd_byte", true},       {"register_write", true},
-    {"event", true},         {"debug", true},
+    {"event", true},         {"debug", true},          {"txd_9600", false},
+    {"rxd_9600", false},     {"txd_115200", false},    {"rxd_115200", false},
 };
 
 char Id(TraceSignal signal) { return static_cast<char>('!' + static_cast<int>(signal)); }
@@ -102,14 +103,18 @@ void VcdTrace::Stamp(uint64_t time_ns) {
   std::fprintf(file_, "#%" PRIu64 "\n", units);
 }
 
-void VcdTrace::SetLevel(TraceSignal signal, bool high, uint64_t time_ns) {
-  AdvanceTo(time_ns);
+void VcdTrace::WriteLevel(TraceSignal signal, bool high, uint64_t time_ns) {
   char& level = levels_[static_cast<size_t>(signal)];
   const char value = high ? '1' : '0';
   if (level == value) return;
   level = value;
   Stamp(time_ns);
   std::fprintf(file_, "%c%c\n", value, Id(signal));
+}
+
+void VcdTrace::SetLevel(TraceSignal signal, bool high, uint64_t time_ns) {
+  AdvanceTo(time_ns);
+  WriteLevel(signal, high, time_ns);
 }
 
 void VcdTrace::SetText(TraceSignal signal, const std::string& text, uint64_t time_ns) {
@@ -142,12 +147,10 @@ void VcdTrace::DrawNextEdge(Uart& uart) {
     uart.next_bit = 0;
     uart.bytes.pop_front();
   }
-  char& level = levels_[static_cast<size_t>(uart.signal)];
-  const char value = high ? '1' : '0';
-  if (level == value) return;
-  level = value;
-  Stamp(time_ns);
-  std::fprintf(file_, "%c%c\n", value, Id(uart.signal));
+  WriteLevel(uart.signal, high, time_ns);
+  for (const SpeedCopy& copy : uart.copies) {
+    if (copy.baud == byte.baud) WriteLevel(copy.signal, high, time_ns);
+  }
 }
 
 void VcdTrace::AdvanceTo(uint64_t time_ns) {

@@ -1,9 +1,12 @@
 // A Value Change Dump of the simulated terminal, as a logic analyser on its
 // pins would record it: the engine's power, control and trigger lines, RTS
 // and CTS, TXD and RXD as UART waveforms (start bit, 8 data bits LSB first,
-// stop bit, idle high) at each byte's speed, and as string signals each
-// byte's value ("C6@9600", at its start bit), the engine model's mode, each
-// register write by name, each event record and each debugger line.
+// stop bit, idle high) at each byte's speed, TXD and RXD once more for each
+// of the two speeds the system uses with only the bytes sent at that speed
+// (so that a UART decoder set to one speed finds just its bytes), and as
+// string signals each byte's value ("C6@9600", at its start bit), the engine
+// model's mode, each register write by name, each event record and each
+// debugger line.
 // Streamed: a byte's bit edges wait only until time passes them, so a run of
 // any length costs a few kilobytes. GTKWave, PulseView and sigrok-cli read
 // it (docs/traces.md).
@@ -22,6 +25,9 @@ namespace vyn::sim {
 
 // The trace's time unit, 100 ns: a bit at 115200 bit/s spans 87 units.
 inline constexpr uint64_t kTraceUnitNs = 100;
+// The two speeds of the line, each with copies of TXD and RXD of its own.
+inline constexpr uint32_t kSlowBaud = 9600;
+inline constexpr uint32_t kFastBaud = 115200;
 
 enum class TraceSignal : uint8_t {
   kEnginePower,
@@ -38,6 +44,10 @@ enum class TraceSignal : uint8_t {
   kRegisterWrite,
   kEvent,
   kDebug,
+  kTxd9600,
+  kRxd9600,
+  kTxd115200,
+  kRxd115200,
   kCount,
 };
 
@@ -76,10 +86,16 @@ class VcdTrace final : public LineProbe, public BoardProbe {
     uint32_t baud;
     uint8_t value;
   };
+  // A UART line drawn again with only the bytes sent at one speed.
+  struct SpeedCopy {
+    uint32_t baud;
+    TraceSignal signal;
+  };
   // One UART direction: its bytes still to be drawn, and how far the first is.
   struct Uart {
     TraceSignal signal;
     TraceSignal value_signal;
+    SpeedCopy copies[2];
     RingQueue<PendingByte> bytes;
     uint32_t next_bit = 0;
   };
@@ -87,6 +103,8 @@ class VcdTrace final : public LineProbe, public BoardProbe {
   explicit VcdTrace(FILE* file);
   void WriteHeader();
   void Stamp(uint64_t time_ns);
+  // Writes the level unless the signal already has it.
+  void WriteLevel(TraceSignal signal, bool high, uint64_t time_ns);
   // The time of the next edge of `uart`, or UINT64_MAX when none is pending.
   static uint64_t NextEdge(const Uart& uart);
   void DrawNextEdge(Uart& uart);
@@ -96,8 +114,16 @@ class VcdTrace final : public LineProbe, public BoardProbe {
   uint64_t last_ns_ = 0;
   char levels_[static_cast<size_t>(TraceSignal::kCount)];
   std::string mode_;
-  Uart txd_{TraceSignal::kTxd, TraceSignal::kTxdByte, {}, 0};
-  Uart rxd_{TraceSignal::kRxd, TraceSignal::kRxdByte, {}, 0};
+  Uart txd_{TraceSignal::kTxd,
+            TraceSignal::kTxdByte,
+            {{kSlowBaud, TraceSignal::kTxd9600}, {kFastBaud, TraceSignal::kTxd115200}},
+            {},
+            0};
+  Uart rxd_{TraceSignal::kRxd,
+            TraceSignal::kRxdByte,
+            {{kSlowBaud, TraceSignal::kRxd9600}, {kFastBaud, TraceSignal::kRxd115200}},
+            {},
+            0};
 };
 
 }  // namespace vyn::sim

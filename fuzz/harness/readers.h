@@ -2,6 +2,7 @@
 // reader moving or being renamed changes one line here.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "configuration_file.h"
 #include "platform/settings.h"
 #include "sim/scenario_file.h"
+#include "timeline.h"
 
 namespace vyn::fuzz {
 
@@ -25,6 +27,10 @@ inline bool ReadScenario(std::string_view text, sim::Scenario* scenario,
 inline bool ReadConfiguration(std::string_view text, LscConfiguration* configuration,
                               std::vector<std::string>* errors) {
   return cli::ParseConfiguration(text, "fuzz.cfg", configuration, errors);
+}
+
+inline bool ReadTimeline(std::istream& trace, const cli::TimelineSink& sink, std::string* error) {
+  return cli::ReadTimeline(trace, "fuzz.vcd", sink, error);
 }
 
 }  // namespace vyn::fuzz

@@ -1,9 +1,11 @@
 #include "board/event_log.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "VynHw.h"
 #include "interface/driver_state.h"
+#include "platform/fast_thread_local.h"
 #include "platform/handle.h"
 
 namespace vyn {
@@ -14,6 +16,35 @@ namespace {
 // the record after it are one step, or two threads take the same slot. Reads
 // take it too, so they see whole records.
 constinit platform::CriticalSection EventLogLock;
+
+// Set on a thread from just before it asks for the lock until it has given it
+// back. A signal handler that writes (or reads) on that thread finds it set
+// and goes ahead without the lock, which its own thread may hold and would
+// never give back; its record may then share a slot with the interrupted
+// one, as records of two processes may.
+VYN_FAST_TLS constinit thread_local std::atomic<bool> t_in_turn{false};
+
+// One thread's turn with the ring, or a handler's inside it.
+class RingTurn {
+ public:
+  RingTurn() : locked_(!t_in_turn.load(std::memory_order_relaxed)) {
+    if (!locked_) return;
+    t_in_turn.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // set before the lock is asked for
+    EventLogLock.Enter();
+  }
+  ~RingTurn() {
+    if (!locked_) return;
+    EventLogLock.Leave();
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // cleared once it is given back
+    t_in_turn.store(false, std::memory_order_relaxed);
+  }
+  RingTurn(const RingTurn&) = delete;
+  RingTurn& operator=(const RingTurn&) = delete;
+
+ private:
+  bool locked_;
+};
 
 // The ring lies in uncached shared RAM that other software reads too: every
 // word is one store, in the order the layout promises.
@@ -37,14 +68,13 @@ extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, ui
                                  uint32_t arg4, uint32_t arg5, uint32_t arg6, uint32_t arg7) {
   if (g_state.EventLogWindow == nullptr) return LscResultNotMapped;
   const uint32_t words[vyn::kEventRecordWords] = {code, arg1, arg2, arg3, arg4, arg5, arg6, arg7};
-  vyn::EventLogLock.Enter();
+  const vyn::RingTurn turn;
   volatile uint32_t* header = vyn::SlotWords(0);
   const uint32_t last = header[0];
   const uint32_t slot = last >= vyn::kLastEventSlot ? 1 : last + 1;
   header[0] = slot;  // the header first, then the record
   volatile uint32_t* record = vyn::SlotWords(slot);
   for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) record[i] = words[i];
-  vyn::EventLogLock.Leave();
   return LscResultSuccess;
 }
 
@@ -61,9 +91,10 @@ extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, 
   uint32_t* const outputs[vyn::kEventRecordWords] = {word0, word1, word2, word3,
                                                      word4, word5, word6, word7};
   uint32_t words[vyn::kEventRecordWords];
-  vyn::EventLogLock.Enter();
-  for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) words[i] = record[i];
-  vyn::EventLogLock.Leave();
+  {
+    const vyn::RingTurn turn;
+    for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) words[i] = record[i];
+  }
   for (uint32_t i = 0; i < vyn::kEventRecordWords; ++i) *outputs[i] = words[i];
   return LscResultSuccess;
 }

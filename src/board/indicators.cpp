@@ -41,6 +41,12 @@ const Choice* Find(const Choice (&choices)[N], int32_t argument) {
 std::atomic_ref<platform::Handle> BuzzerEvent() { return std::atomic_ref(g_state.BuzzerEvent); }
 std::atomic_ref<int32_t> BuzzerPattern() { return std::atomic_ref(g_state.BuzzerPattern); }
 
+// Takes the requests handed to the worker so far; true when there were any.
+// Whoever takes them plays: the worker at its wake-up, or, when it ends or
+// cannot be woken, the worker leaving or the request itself, once.
+bool TakeBuzzerRequests() { return std::atomic_ref(g_state.BuzzerRequests).exchange(0) != 0; }
+void HandBuzzerRequest() { std::atomic_ref(g_state.BuzzerRequests).fetch_add(1); }
+
 }  // namespace
 
 bool SendControlCommand(uint32_t code, const void* input, uint32_t input_bytes) {
@@ -74,11 +80,15 @@ uint32_t BuzzerThread(void*) {
   while (!WorkerStopRequested()) {
     if (!os::WaitForEvent(BuzzerEvent().load())) {
       // Waiting again would fail again: end, and leave the buzzer to the
-      // caller's thread, as when this worker could not be started.
+      // caller's thread, as when this worker could not be started. A
+      // request that set the event before it was cleared found a worker and
+      // left its sound to it: played here.
       BuzzerEvent().store(os::kNullHandle);
+      if (TakeBuzzerRequests()) PlayBuzzer(BuzzerPattern().load());
       break;
     }
     if (WorkerStopRequested()) break;
+    TakeBuzzerRequests();
     PlayBuzzer(BuzzerPattern().load());
   }
   WorkerEnded();
@@ -91,12 +101,15 @@ extern "C" int32_t LSCHwBuzzer(int32_t pattern) {
   const vyn::os::Handle event = vyn::BuzzerEvent().load();
   if (event != vyn::os::kNullHandle) {
     vyn::BuzzerPattern().store(pattern);  // before the wake-up: never an older pattern
+    vyn::HandBuzzerRequest();
     if (vyn::os::SetEvent(event) && vyn::BuzzerEvent().load() != vyn::os::kNullHandle) {
       return LscResultSuccess;
     }
+    // Not woken, or it ended meanwhile: played here, unless the worker took
+    // the request first.
+    if (!vyn::TakeBuzzerRequests()) return LscResultSuccess;
   }
-  // No worker, or it cannot be woken, or it ended meanwhile: play here rather
-  // than lose the request.
+  // No worker: play here rather than lose the request.
   vyn::PlayBuzzer(pattern);
   return LscResultSuccess;
 }

@@ -20,7 +20,6 @@ int32_t TranslateAndUpload() {
 
 void StoreConfiguration(const LscConfiguration* configuration) {
   std::memcpy(&g_state.CurrentConfiguration, configuration, sizeof g_state.CurrentConfiguration);
-  g_state.ConfigurationAccepted = true;
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ bool TranslateConfiguration(const LscConfiguration& configuration, const LscCust
 
 // The swing values may be set from another thread meanwhile: taken as one group.
 bool TranslateStoredRecords() {
+  g_state.CommandTableTranslated = true;
   uint8_t swing_params[kSwingParamBytes];
   SwingLock.Enter();
   std::memcpy(swing_params, g_state.SwingParams, sizeof swing_params);

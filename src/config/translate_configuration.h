@@ -19,7 +19,8 @@ bool TranslateConfiguration(const LscConfiguration& configuration, const LscCust
 
 // TranslateConfiguration of the records the driver holds: the current
 // configuration and customize records, the swing parameters and the
-// read-twice mode.
+// read-twice mode. Marks the table as translated from them
+// (CommandTableTranslated).
 bool TranslateStoredRecords();
 
 }  // namespace vyn

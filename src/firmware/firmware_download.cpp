@@ -105,10 +105,9 @@ bool EndTransmission(uint8_t* reply) {
 }
 
 // The s-mode command at 9600 on a reopened port, then the engine off. The
-// command is given the time to leave the port first: closing the port and
-// cutting the supply at once would lose it on the line. The engine starts
-// again at 9600, and the port's speed says so too, also when setting 9600
-// failed here.
+// command is given the time to leave the port first: closing the port, with
+// the serial pads and the supply right after it, would drop its bytes still
+// queued on the line, and the engine would never see it.
 void ReturnToNormalMode() {
   SerClose();
   os::Sleep(kPortReopenMs);
@@ -119,7 +118,6 @@ void ReturnToNormalMode() {
   PreciseWait(ClearRtsWaitUnits(sizeof kSModeCommand));
   SerClose();
   MdlPowerOff();
-  SerResetBaudrate();
 }
 
 }  // namespace

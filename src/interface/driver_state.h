@@ -52,6 +52,7 @@ struct DriverState {
   int32_t ReadTwiceMode = 0;
   platform::Handle BuzzerEvent = platform::kNullHandle;
   int32_t BuzzerPattern = 0;
+  uint32_t BuzzerRequests = 0;  // handed to the worker and not yet played
   int32_t ModuleWorks = 0;
 
   uint32_t dwPortLog = 0;
@@ -64,9 +65,12 @@ struct DriverState {
   uint8_t RegistryCommands[kRegistryCommandSlots][kCommandBytes] = {};
 
   LscConfiguration CurrentConfiguration = {};
-  bool ConfigurationAccepted = false;  // CurrentConfiguration holds a caller's record
   LscCustomize CurrentCustomize = {};
   MdlCommandTable CommandTable = {};
+  // The command table holds a translation of the stored records (by a
+  // configuration or read-twice export): a fill from templates, at start-up
+  // or by the revision overlay, is translated again.
+  bool CommandTableTranslated = false;
 
   // The revision-dependent templates; one byte may be set from the registry.
   CommandTemplateTable AltCommandTemplates = {};

@@ -23,9 +23,10 @@ bool MdlBringUp() {
   if (first_reading && RevisionTakesAltTemplates()) {
     DebugMessage("Excep@K,1,[VYN] set KR-7720 settings\r\n");
     ApplyRevisionOverlay();
-    // The templates replaced the caller's values, which decoding still uses:
-    // they go to the engine again on top of the revision's templates.
-    if (g_state.ConfigurationAccepted) TranslateStoredRecords();
+    // The templates replaced the caller's values (configuration, customize
+    // record, read-twice mode), which decoding still uses: they go to the
+    // engine again on top of the revision's templates.
+    if (g_state.CommandTableTranslated) TranslateStoredRecords();
   }
 
   if (at_speed) {

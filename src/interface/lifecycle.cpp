@@ -53,9 +53,9 @@ extern "C" int32_t LSCHwInit(void) {
     return LscResultNotMapped;
   }
   FillCommandTable(DefaultCommandTemplates);
-  // Reads are edited with the configuration stored before, so the engine is
-  // given it too, not the templates alone.
-  if (g_state.ConfigurationAccepted) TranslateStoredRecords();
+  // Reads are edited with the records stored before, so the engine is given
+  // them too, not the templates alone.
+  if (g_state.CommandTableTranslated) TranslateStoredRecords();
 
   // A port left at 115200 by an earlier LSCHwDeinit would skip the speed
   // negotiation, while powering on restarts the engine at 9600.

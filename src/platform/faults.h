@@ -54,7 +54,9 @@ class FaultInjector {
   virtual bool ShouldFail(Call call) = 0;
 };
 
-// nullptr removes the injector. The injector must outlive its installation.
+// nullptr removes the injector. Returns once no call is still asking the one
+// it replaced, so that an injector may end right after it is removed, also
+// while other threads make calls. The injector must outlive its installation.
 void SetFaultInjector(FaultInjector* injector);
 
 }  // namespace vyn::platform

@@ -1,6 +1,7 @@
 #include "platform/os.h"
 
 #include <atomic>
+#include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/fast_thread_local.h"
@@ -10,6 +11,10 @@ namespace vyn::platform {
 namespace {
 
 std::atomic<FaultInjector*> g_injector{nullptr};
+// Calls that found an injector installed and have not yet had its answer.
+// One is taken away only once none of them is left, so that it may end right
+// after while other threads still make calls.
+std::atomic<int> g_asking{0};
 
 // The stop request and its shield, as bits of one word: a signal handler
 // sets one while the program's thread sets the other, and the serial
@@ -56,7 +61,12 @@ const char* CallName(Call call) {
   return index < static_cast<size_t>(Call::kCount) ? kCallNames[index] : "?";
 }
 
-void SetFaultInjector(FaultInjector* injector) { g_injector.store(injector); }
+// Only tests change injectors, and an answer takes moments: the wait yields
+// rather than sleeps, so that the calls themselves pay for no wake-up.
+void SetFaultInjector(FaultInjector* injector) {
+  g_injector.store(injector);
+  while (g_asking.load() != 0) std::this_thread::yield();
+}
 
 void RequestStop() { g_stop.fetch_or(kStopRequested); }
 bool StopRequested() { return (g_stop.load() & kStopRequested) != 0; }
@@ -97,10 +107,19 @@ static bool Skipped() { return g_skipped_ms.load(std::memory_order_relaxed) != 0
 }
 
 // True when the injector fails this call; records the fact for LastError.
+// Without an injector a call costs one load. With one, it counts itself as
+// asking before it looks again: a removal that then finds nobody asking came
+// before that look, which finds the injector gone.
 static bool Injected(Call call) {
-  FaultInjector* injector = g_injector.load();
-  t_last_failure_injected = injector != nullptr && injector->ShouldFail(call);
-  return t_last_failure_injected;
+  bool fail = false;
+  if (g_injector.load() != nullptr) {
+    g_asking.fetch_add(1);
+    FaultInjector* injector = g_injector.load();
+    fail = injector != nullptr && injector->ShouldFail(call);
+    g_asking.fetch_sub(1);
+  }
+  t_last_failure_injected = fail;
+  return fail;
 }
 
 }  // namespace vyn::platform

@@ -56,10 +56,12 @@ bool GetFirmwareVersion(uint8_t* destination, uint32_t* length) {
     // A text longer than the revision buffer keeps its first bytes.
     text_length = std::min(reply_length - kReplyHeaderBytes, kModuleRevisionBytes);
     std::memcpy(destination, reply + kReplyHeaderBytes, text_length);
+    // Nothing of an earlier, longer revision may stay behind the text: the
+    // checks on the revision read bytes past a short one.
+    std::memset(destination + text_length, 0, kModuleRevisionBytes - text_length);
   }
-  // Nothing of an earlier, longer revision may stay behind the text: the
-  // checks on the revision read bytes past a short one.
-  std::memset(destination + text_length, 0, kModuleRevisionBytes - text_length);
+  // Without a reply the text read before stays: the templates and the
+  // special command 0x18 follow it whatever the length says.
   *length = text_length;
   LogEvent(kEventRevisionEnd);
   return true;

@@ -9,8 +9,9 @@ namespace vyn {
 inline constexpr int kNegotiationPasses = 2;
 
 // Asks the engine for its revision text (one attempt). `destination` holds
-// kModuleRevisionBytes; a longer text is cut to that. `length` is 0 when no
-// usable reply came; the bytes after the text are cleared. Always true.
+// kModuleRevisionBytes; a longer text is cut to that, and the bytes after a
+// received text are cleared. `length` is 0 when no usable reply came, and
+// `destination` is then left as it was. Always true.
 bool GetFirmwareVersion(uint8_t* destination, uint32_t* length);
 
 // Moves the engine to 115200 bit/s, or recognises one already there. True

@@ -25,11 +25,12 @@ bool IsFocusMove(const uint8_t* packet, uint32_t length) {
          std::memcmp(packet, FocusMovePrefix, sizeof FocusMovePrefix) == 0;
 }
 
-// TranceiveData, also telling whether a whole reply arrived (in time), so that
-// a failed command knows whether its reply may still be on its way.
+// TranceiveData, also telling after a failure whether the reply may still be
+// on its way: not when it was taken whole, nor when the line stayed quiet
+// through every attempt of the receive.
 bool Exchange(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* reply_length,
-              bool* replied) {
-  *replied = false;
+              bool* reply_coming) {
+  *reply_coming = false;
   uint8_t send[kProtocolBufferBytes];
   std::memcpy(send, packet, length);
   MdlChecksum(send, static_cast<int32_t>(length), &send[length], &send[length + 1]);
@@ -42,16 +43,19 @@ bool Exchange(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* r
 
   uint8_t received[kProtocolBufferBytes] = {};
   uint32_t n = 0;
+  bool quiet = false;
   const bool ok =
       IsFocusMove(send, length)
           ? SerReceiveWithTimeout(received, &n, send[kFocusMoveTimeOffset] * kFocusMoveTimeUnitMs)
-          : SerReceive(received, &n);
-  if (!ok) return false;
+          : SerReceive(received, &n, &quiet);
+  if (!ok) {
+    *reply_coming = !quiet;
+    return false;
+  }
   if (n == 0) {  // only the timed receive ends empty: nothing came in time
     *reply_length = 0;
     return true;
   }
-  *replied = true;
   if (!MdlChecksumMatches(received, n)) {
     DebugMessage("Excep@K,1,[VYN] receiving trans response invalid sum\r\n");
     return false;
@@ -64,8 +68,8 @@ bool Exchange(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* r
 }  // namespace
 
 bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32_t* reply_length) {
-  bool replied = false;
-  return Exchange(packet, length, reply, reply_length, &replied);
+  bool reply_coming = false;
+  return Exchange(packet, length, reply, reply_length, &reply_coming);
 }
 
 bool IsMdlAck(const uint8_t* reply, uint32_t reply_length) {
@@ -77,12 +81,12 @@ bool TranceiveCommand(const uint8_t* packet, uint8_t length) {
   for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
     uint8_t reply[kProtocolBufferBytes];
     uint32_t reply_length = 0;
-    bool replied = false;
-    if (Exchange(packet, length, reply, &reply_length, &replied)) {
+    bool reply_coming = false;
+    if (Exchange(packet, length, reply, &reply_length, &reply_coming)) {
       if (IsMdlAck(reply, reply_length)) return true;
       DebugMessage("Excep@K,1,[VYN] receiving command unexpected ack\r\n");
     }
-    SerDrainReplies(replied ? 0 : 1);
+    SerDrainReplies(reply_coming ? 1 : 0);
     SerPurgeRx();
   }
   return false;

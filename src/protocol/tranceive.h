@@ -20,8 +20,8 @@ bool TranceiveData(const uint8_t* packet, uint8_t length, uint8_t* reply, uint32
 bool IsMdlAck(const uint8_t* reply, uint32_t reply_length);
 
 // Sends the packet until the engine acknowledges it, at most five attempts,
-// after each failure waiting for a reply still on its way, then purging the
-// receive buffer.
+// after each failure waiting for a reply still on its way (one that began to
+// arrive but was not taken whole), then purging the receive buffer.
 bool TranceiveCommand(const uint8_t* packet, uint8_t length);
 
 // Whether a special command with this sub-command may go to the engine in

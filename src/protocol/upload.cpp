@@ -69,24 +69,32 @@ bool InBatch(const MdlCommandEntry& entry, bool resend_all) {
   return !IsSpecialCommand(entry) && (resend_all || EntryChanged(entry));
 }
 
-// Reads one acknowledgement per packet of the batch, in table order; counts
-// the replies taken, the refused one included.
-bool ReadBatchAcknowledgements(const bool (&sent)[kCommandTableEntries], uint32_t* replies) {
+// Reads one acknowledgement per packet of the batch, in table order. On a
+// failure, `coming` is the number of replies that may still be on their way:
+// those of the packets after the refused one, and of the failed one too when
+// part of it arrived; none once the line stayed quiet through a whole receive,
+// since the engine answers in order.
+bool ReadBatchAcknowledgements(const bool (&sent)[kCommandTableEntries], uint32_t packets,
+                               uint32_t* coming) {
+  uint32_t replies = 0;
   for (uint32_t i = 0; i < kCommandTableEntries; ++i) {
     if (!sent[i]) continue;
     uint8_t reply[kProtocolBufferBytes] = {};
     uint32_t received = 0;
-    if (!SerReceive(reply, &received)) {
+    bool quiet = false;
+    if (!SerReceive(reply, &received, &quiet)) {
       LogEvent(kEventUploadStep, 0, kUploadReceiveFailed, i);
       DebugMessage("Excep@K,1,[VYN] receiving normal receive failed\r\n");
+      *coming = quiet ? 0 : packets - replies;
       return false;
     }
-    ++*replies;
+    ++replies;
     if (received != sizeof MdlAck || std::memcmp(reply, MdlAck, sizeof MdlAck) != 0) {
       LogEvent(kEventUploadStep, 0, kUploadUnexpectedAck, i, received);
       // The first six bytes of the rejected reply, one per argument word.
       LogEvent(kEventUploadStep, 0, reply[0], reply[1], reply[2], reply[3], reply[4], reply[5]);
       DebugMessage("Excep@K,1,[VYN] receiving normal unexpected ack\r\n");
+      *coming = packets - replies;
       return false;
     }
     MdlCommandEntry& entry = g_state.CommandTable.Entry[i];
@@ -140,11 +148,11 @@ bool SendNormalCommands(bool resend_all) {
     DebugMessage("Excep@K,1,[VYN] sending normal clear rts failed\r\n");
     return false;
   }
-  uint32_t replies = 0;
-  if (ReadBatchAcknowledgements(sent, &replies)) return true;
+  uint32_t coming = 0;
+  if (ReadBatchAcknowledgements(sent, packets, &coming)) return true;
   // The replies to the rest of the batch are still coming: taken for those of
   // the next batch, they would acknowledge packets the engine refused.
-  SerDrainReplies(packets - replies);
+  SerDrainReplies(coming);
   return false;
 }
 

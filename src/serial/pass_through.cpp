@@ -3,24 +3,24 @@
 #include <cstring>
 
 #include "VynHw.h"
-#include "protocol/packet.h"
 #include "serial/serial_port.h"
 #include "serial/transfer.h"
 
 namespace {
 
+// The bytes go out from the caller's buffer as they are, so any length of 0
+// or more can be sent; the port log splits a long line.
 bool ValidRequest(const uint8_t* command, int32_t length, const uint8_t* reply,
                   const int32_t* reply_length) {
-  return command != nullptr && reply != nullptr && reply_length != nullptr && length >= 0 &&
-         static_cast<uint32_t>(length) <= vyn::kProtocolBufferBytes;
+  return command != nullptr && reply != nullptr && reply_length != nullptr && length >= 0;
 }
 
 }  // namespace
 
-// A request outside the protocol buffer is refused before anything is sent.
-// The longest packet is one byte more than the caller's reply buffer holds;
-// it is received whole, so that no byte of it stays behind for the next
-// receive, and refused.
+// A request without its buffers or with a negative length is refused before
+// anything is sent. The longest packet is one byte more than the caller's
+// reply buffer holds; it is received whole, so that no byte of it stays
+// behind for the next receive, and refused.
 extern "C" int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
                                                uint8_t* reply, int32_t* reply_length) {
   using namespace vyn;

@@ -14,7 +14,12 @@ bool PortOpen() { return g_state.SerialPort != os::kInvalidHandle; }
 
 // The bytes following a length byte: the rest of the packet and its
 // checksum, 256 of them for the longest packet.
-uint32_t RestCount(uint8_t length_byte) { return length_byte + 1u; }
+constexpr uint32_t RestCount(uint8_t length_byte) { return length_byte + 1u; }
+
+// A buffer of the longest packet holds its length byte and what follows the
+// largest one; one byte less and the read of the rest would overrun it.
+static_assert(kLongestPacketBytes == 1 + RestCount(0xFF));
+static_assert(kLongestPacketBytes == 257);
 
 bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
   *received = 0;
@@ -54,6 +59,12 @@ bool SerSend(const uint8_t* bytes, uint32_t count) {
 }
 
 bool SerReceive(uint8_t* buffer, uint32_t* length) {
+  bool quiet = false;
+  return SerReceive(buffer, length, &quiet);
+}
+
+bool SerReceive(uint8_t* buffer, uint32_t* length, bool* quiet) {
+  *quiet = false;
   if (!PortOpen()) return false;
 
   uint32_t n = 0;
@@ -63,6 +74,7 @@ bool SerReceive(uint8_t* buffer, uint32_t* length) {
       return false;
     }
   }
+  *quiet = n == 0;
   if (n == 0 || buffer[0] == 0) return false;
 
   const uint32_t count = RestCount(buffer[0]);

@@ -17,9 +17,11 @@ static_assert(sizeof CalibrationModePacket == CalibrationModePacket[0]);
 static_assert(kCalibrationModeOffset == sizeof CalibrationModePacket - 1);
 static_assert(kCalibResultLength <= kProtocolBufferBytes);
 
+// Whole, checked, and with the twelve values before its checksum. The header
+// bytes after the length are the engine's own: not looked at.
 bool IsCalibResult(const uint8_t* reply, uint32_t received) {
   return received == reply[0] + kChecksumBytes && reply[0] >= kCalibResultLength &&
-         reply[kCalibOpcodeOffset] == kOpcodeCalibResult && MdlChecksumMatches(reply, received);
+         MdlChecksumMatches(reply, received);
 }
 
 constexpr const char* kCalibrationPrompt = "push trigger and ok";

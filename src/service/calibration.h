@@ -21,9 +21,8 @@ inline constexpr uint32_t kCalibrationModeOffset = 7;
 
 // How long a result read waits for the length byte.
 inline constexpr uint32_t kCalibResultTimeoutMs = 10;
-// The result packet: its opcode, then the twelve values from byte 5.
-inline constexpr uint8_t kOpcodeCalibResult = 0xF1;
-inline constexpr uint32_t kCalibOpcodeOffset = 1;
+// The result packet: a header of four bytes after the length, then the
+// twelve values from byte 5.
 inline constexpr uint32_t kCalibValuesOffset = 5;
 inline constexpr uint32_t kCalibValueCount = sizeof(CalibResult::Word) / sizeof(uint32_t);
 // The least length byte of a packet that holds all twelve values.
@@ -34,10 +33,12 @@ inline constexpr uint32_t kCalibResultLength = kCalibValuesOffset + 2 * kCalibVa
 bool SendCalibrationMode(bool on);
 
 // Waits about 10 ms for one result packet and unpacks it into `result`.
-// False, with `result` untouched, unless a whole packet with a matching
-// checksum, the result opcode and room for the twelve values came: a packet
-// read from its middle must not pass for a result, and what is left of it
-// is purged.
+// False, with `result` untouched, unless a whole packet (its length byte
+// plus two checksum bytes) with a matching checksum and room for the twelve
+// values came: a packet read from its middle must not pass for a result, and
+// what is left of it is purged. Its opcode and header are not examined. A
+// packet of 29 or 30 bytes in all (length byte 27 or 28) carries its
+// checksum where the last values would be, and is no result either.
 bool ReadCalibResult(CalibResult* result);
 
 }  // namespace vyn

@@ -37,8 +37,7 @@ std::atomic_ref<platform::Handle> FocusEvent() { return std::atomic_ref(g_state.
 
 }  // namespace
 
-bool FocusMove(uint32_t value, const uint8_t* tail) {
-  int32_t request = FocusStatus().load();
+bool FocusMove(uint32_t value, const uint8_t* tail, int32_t request) {
   uint8_t position[kFocusPositionPacketBytes];
   std::memcpy(position, kFocusPositionPrefix, sizeof kFocusPositionPrefix);
   std::memcpy(position + sizeof kFocusPositionPrefix, tail, kDecodeTailBytes);
@@ -55,7 +54,8 @@ bool FocusMove(uint32_t value, const uint8_t* tail) {
     uint32_t reply_length = 0;
     moved = TranceiveData(move, kFocusMovePacketBytes, reply, &reply_length);
   }
-  // A start that came during the move keeps its status: its own move follows.
+  // A start that came after the request was taken keeps its status: its own
+  // move follows.
   FocusStatus().compare_exchange_strong(request, 0);
   return moved;
 }
@@ -79,10 +79,14 @@ uint32_t FocusThread(void*) {
       break;
     }
     if (WorkerStopRequested()) break;
+    // The request first, then the position: a start landing between the two
+    // (while a scan start holds the lock, say) has its position moved to now
+    // and its own move after, so this one leaves its status alone.
+    const int32_t request = FocusStatus().load();
     ScanLock.Enter();
     uint8_t tail[kDecodeTailBytes];
     CopyLastDecodeTail(tail);
-    FocusMove(FocusPosition().load(), tail);
+    FocusMove(FocusPosition().load(), tail, request);
     ScanLock.Leave();
   }
   WorkerEnded();

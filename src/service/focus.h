@@ -17,8 +17,10 @@ inline constexpr uint32_t kFocusValuePerTimeUnit = 100;
 // Sends FocusPositionPacket with the 8 tail bytes, then, once acknowledged,
 // FocusMovePacket with t = value / 100 kept to 8 bits, waiting up to
 // t x 100 ms for its reply. Clears FocusStatus whatever the outcome, unless
-// a new start arrived during the move. True when both exchanges succeeded.
-bool FocusMove(uint32_t value, const uint8_t* tail);
+// it no longer holds `request`, the number the worker took before it read
+// the value: a start that came since has its own move to come. True when
+// both exchanges succeeded.
+bool FocusMove(uint32_t value, const uint8_t* tail, int32_t request);
 
 // The focus worker: creates FocusEvent, then runs one FocusMove under
 // ScanLock at every wake-up. Started by StartWorkers.

@@ -16,13 +16,21 @@
 namespace vyn::test {
 
 // Holds the next call of one operation, on whatever thread makes it, until
-// released; counts and fails calls as FaultPlan does.
+// released; counts and fails calls as FaultPlan does. The held call has not
+// reached the backend yet: a worker held in its wait has not begun to wait,
+// and one held in a wait that is to fail has not yet seen it fail.
 class HoldingFaultPlan : public FaultPlan {
  public:
+  // Taken away before the members a call in flight may still use.
+  ~HoldingFaultPlan() override { platform::SetFaultInjector(nullptr); }
+
+  // Arms the hold again; a hold released before is over.
   void HoldNext(platform::Call call) {
     std::lock_guard lock(mutex_);
     hold_ = call;
     armed_ = true;
+    held_ = false;
+    released_ = false;
   }
   // Waits until a thread is held; false after `timeout`.
   bool WaitHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {

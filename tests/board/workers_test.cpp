@@ -164,5 +164,58 @@ TEST_F(WorkersTest, AWorkerWhoseWaitFailsEndsAndItsRequestsFallBack) {
   }
 }
 
+// A request in the instant a worker ends: its wait is about to fail while
+// the request finds the event still set up and the worker still there. The
+// worker is held in that wait; the request is neither lost (the buzzer plays
+// once, as the worker leaves) nor left pending (the focus status goes back to
+// 0, since no move will follow).
+TEST_F(WorkersTest, ARequestAsTheWorkerEndsIsNeitherLostNorLeftPending) {
+  struct Case {
+    const char* name;
+    void (*wake)();     // brings the worker round to its next wait
+    void (*request)();  // made while it is held there
+    platform::Handle* event;
+    std::vector<uint32_t> played;  // control requests from the racing request on
+  };
+  const Case cases[] = {
+      {"buzzer",
+       [] { LSCHwBuzzer(0); },
+       [] { LSCHwBuzzer(1); },
+       &g_state.BuzzerEvent,
+       {0x1002, 0x1001}},
+      {"focus",
+       [] { LSCHwFocusStart(250); },
+       [] { LSCHwFocusStart(500); },
+       &g_state.FocusEvent,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
+    faults.FailAlways(Call::kWaitForEvent);
+    faults.HoldNext(Call::kWaitForEvent);
+    c.wake();
+    ASSERT_TRUE(faults.WaitHeld());
+    ASSERT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
+    const size_t before = Requests();
+    c.request();
+    faults.Release();
+    EXPECT_TRUE(Eventually([&] {
+      return std::atomic_ref(*c.event).load() == platform::kNullHandle;
+    })) << "the worker ended";
+    EXPECT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
+    EXPECT_TRUE(terminal().WaitUntil(
+        [&] { return terminal().control().requests().size() >= before + c.played.size(); }));
+    std::vector<uint32_t> played;
+    {
+      auto lock = terminal().Lock();
+      const auto& requests = terminal().control().requests();
+      for (size_t i = before; i < requests.size(); ++i) played.push_back(requests[i].code);
+    }
+    EXPECT_EQ(played, c.played) << "played once";
+    faults.StopFailing();
+  }
+}
+
 }  // namespace
 }  // namespace vyn::test

@@ -4,6 +4,7 @@
 // with its new revision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "download_test.h"
 #include "platform/faults.h"
+#include "serial/port_log.h"
 #include "sim/virtual_clock.h"
 #include "support/fault_plan.h"
 #include "support/scripted_peer.h"
@@ -158,6 +160,16 @@ TEST_F(FirmwareDownloadTest, EscapeCommandsGoAtTheirSpeedsWithTheFixedWaits) {
   EXPECT_GE(escapes[1].time_ns - escapes[0].time_ns, 1000 * kNsPerMs);
   EXPECT_GE(escapes[2].time_ns - escapes[1].time_ns, 2000 * kNsPerMs);
   EXPECT_GE(escapes[3].time_ns - download().blocks().back().time_ns, 1050 * kNsPerMs);
+  // Closing the port and cutting the supply right after the s-mode command
+  // was written would drop its bytes on the line: it is given its time.
+  uint64_t supply_off_ns = 0;
+  for (const sim::RegisterAccess& write : terminal().board().Writes()) {
+    if (write.base == sim::kPowerGpioBase && write.offset == sim::kGpioClearDataOut &&
+        write.time_ns >= start_ns) {
+      supply_off_ns = write.time_ns;
+    }
+  }
+  EXPECT_LT(escapes[3].time_ns, supply_off_ns) << "the s-mode command before the supply goes";
 
   // The first command goes while RTS and CTS are up, the others without.
   std::vector<uint64_t> command_starts_ns;
@@ -296,6 +308,47 @@ TEST_F(FirmwareDownloadTest, ARefusedBlockIsFollowedByTheNextOne) {
   EXPECT_EQ(g_state.ModuleWorks, 1);
 }
 
+// A block that gets no answer at all is refused as a NAK'd one is: the engine
+// may not have taken it. Here the engine hears the last block and says
+// nothing, so the read of its answer runs out.
+TEST_F(FirmwareDownloadTest, ABlockWithoutAnAnswerIsRefused) {
+  Init();
+  const EventWatch events;
+  FaultPlan plan;
+  // The download's writes: two preparation commands, the transfer command,
+  // then the blocks and the end of transmission.
+  plan.BeforeEach(Call::kSerialWrite, [this](int n) {
+    if (n == 5) engine().SetFaults({.silent = true});
+    if (n == 6) engine().SetFaults({});
+  });
+  const uint64_t start_ns = now_ns();
+  EXPECT_EQ(Download(PatternImage(2 * 128)), LscResultNoServiceResult);
+  EXPECT_EQ(StepSubs(events.Records()), (std::vector<uint32_t>{11, 0}));
+  EXPECT_EQ(download().blocks().size(), 2u);
+  EXPECT_GE(now_ns() - start_ns, (4500 + 5000) * kNsPerMs) << "the answer was waited for";
+}
+
+// The answer read after the second preparation command is the engine's: a
+// byte that came during the wait before it is purged first. Nothing else
+// shows it, since that answer is not examined: the port log does.
+TEST_F(FirmwareDownloadTest, AByteWaitingBeforeTheSecondPreparationIsPurged) {
+  Init();
+  FaultPlan plan;
+  // The download's first read is the first preparation's answer; the byte
+  // comes half-way through the wait after it.
+  plan.BeforeEach(Call::kSerialRead, [this](int n) {
+    if (n == 1) SendStrayByte(terminal(), 0x5A, 500 * kNsPerMs);
+  });
+  ASSERT_EQ(LSCHwSetPortLog(kPortLogDebugger), LscResultSuccess);
+  EXPECT_EQ(Download(PatternImage(300)), LscResultSuccess);
+  LSCHwSetPortLog(kPortLogOff);
+  const std::vector<std::string> lines = debug_lines();
+  const auto second_prepare = std::find(lines.begin(), lines.end(), "send:1B 58 4C 54 0F 0D\r\n");
+  ASSERT_NE(second_prepare, lines.end());
+  ASSERT_NE(second_prepare + 1, lines.end());
+  EXPECT_EQ(*(second_prepare + 1), "recv:06\r\n") << "the engine's answer, not the stray byte";
+}
+
 // Only the end of transmission goes unanswered: every block arrived, but the
 // engine never confirmed the image.
 TEST_F(FirmwareDownloadTest, AnUnansweredEndOfTransmissionFailsTheDownload) {
@@ -400,7 +453,8 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
     int nth;  // 0: every call
     std::vector<uint32_t> subs;
     int32_t result;
-    int32_t works;  // ModuleWorks afterwards
+    int32_t works;    // ModuleWorks afterwards
+    int retries = 0;  // failed bring-ups before the engine came up
   };
   const Case cases[] = {
       {"port not opened", Call::kSerialOpen, 0, {1}, LscResultNoServiceResult, 0},
@@ -430,11 +484,14 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
        1},
       {"EOT not written", Call::kSerialWrite, 7, {12, 0}, LscResultSuccess, 1},
       {"EOT answer not read", Call::kSerialRead, 7, {13, 0}, LscResultSuccess, 1},
+      // The port's speed stays at 115200 while the engine restarts at 9600:
+      // the first bring-up finds no engine there, the next one negotiates.
       {"9600 not set after the transfer",
        Call::kSerialSetSettings,
        6,
        {15, 0},
        LscResultSuccess,
+       1,
        1},
       {"s-mode command not written", Call::kSerialWrite, 8, {16, 0}, LscResultSuccess, 1},
   };
@@ -462,9 +519,8 @@ TEST_F(FirmwareDownloadTest, EveryFailingStepWritesItsEvent) {
     EXPECT_EQ(StepSubs(records), c.subs);
     EXPECT_EQ(g_state.ModuleWorks, c.works);
     if (c.works == 1) {
-      // The engine restarts at 9600 and the port expects it there, whatever
-      // the closing steps managed: the bring-up works at its first attempt.
-      EXPECT_FALSE(LifecycleTest::HasLine(debug_lines(), "Excep@K,1,[VYN] Retry Fw Pow ON\r\n"));
+      EXPECT_EQ(LifecycleTest::CountLine(debug_lines(), "Excep@K,1,[VYN] Retry Fw Pow ON\r\n"),
+                c.retries);
     } else {
       EXPECT_TRUE(engine().powered());
     }

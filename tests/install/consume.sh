@@ -2,8 +2,9 @@
 # Installs a built tree into a prefix of its own and builds callers outside
 # it as consumers do: a C99 program through pkg-config (shared and static)
 # and a C++ and a C program through find_package; the same project is
-# configured with add_subdirectory too. Each reads the first
-# barcode of the demo scenario on the simulated terminal.
+# configured with add_subdirectory too. Each caller reads the first barcode of
+# the demo scenario on the simulated terminal. sigrok-cli, where it is
+# installed, finds the protocol decoders in the prefix.
 #   consume.sh BUILD_DIR WORK_DIR LIBDIR C_COMPILER CXX_COMPILER
 set -euo pipefail
 build=$1 work=$2 libdir=$3 cc=$4 cxx=$5
@@ -18,9 +19,19 @@ fail() { echo "consume: $*" >&2; exit 1; }
 for file in include/VynHw.h "$libdir/libVynHw.a" "$libdir/libVynHw.so.1.0.0" bin/vynhw \
             bin/vynhw-engine share/VynHw/VynHw.def "$libdir/cmake/VynHw/VynHwConfig.cmake" \
             "$libdir/pkgconfig/vynhw.pc" share/doc/VynHw/README.md \
-            share/doc/VynHw/examples/demo.scn; do
+            share/doc/VynHw/examples/demo.scn share/libsigrokdecode/decoders/vynhw/pd.py \
+            share/libsigrokdecode/decoders/vynhw/names.py \
+            share/libsigrokdecode/decoders/vynhw_handshake/pd.py; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
+# sigrok-cli finds the protocol decoders under a prefix of XDG_DATA_DIRS.
+if command -v sigrok-cli >/dev/null; then
+  decoders=$(XDG_DATA_DIRS=$prefix/share XDG_DATA_HOME=/nonexistent PYTHONDONTWRITEBYTECODE=1 \
+               sigrok-cli -L 2>/dev/null)
+  for decoder in vynhw vynhw_handshake; do
+    grep -q "^  $decoder " <<<"$decoders" || fail "sigrok-cli does not find the installed $decoder"
+  done
+fi
 [ "$(readlink "$prefix/$libdir/libVynHw.so.1")" = libVynHw.so.1.0.0 ] || fail "no SONAME link"
 [ "$(readlink "$prefix/$libdir/libVynHw.so")" = libVynHw.so.1 ] || fail "no development link"
 for page in vynhw vynhw-engine; do

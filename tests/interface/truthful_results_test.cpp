@@ -79,43 +79,98 @@ TEST_F(TruthfulResultsTest, LateRepliesOfAFailedBatchAcknowledgeNothingLater) {
 }
 
 // A packet whose reply was spoilt may still have been taken: going back to
-// the value acknowledged before must send it again.
+// the value acknowledged before must send it again, in the batch of normal
+// commands and among the special commands alike.
 TEST_F(TruthfulResultsTest, AnUnacknowledgedSendCountsAsChangedEvenWhenTheValueGoesBack) {
-  ASSERT_EQ(LSCHwInit(), 0);
-  ASSERT_EQ(LSCHwSetReadTwiceMode(0), 0);
-  const std::optional<uint8_t> mode0 = engine().Parameter(0x89);
-  engine::EngineFaults spoilt;
-  spoilt.bad_reply_checksum = engine::Occurrence::Always();
-  engine().SetFaults(spoilt);
-  EXPECT_EQ(LSCHwSetReadTwiceMode(1), LscResultCommFailed);
-  ASSERT_NE(engine().Parameter(0x89), mode0) << "the engine took it, the reply was spoilt";
-  engine().SetFaults({});
-  EXPECT_EQ(LSCHwSetReadTwiceMode(0), 0);
-  EXPECT_EQ(engine().Parameter(0x89), mode0);
-  ExpectEngineHoldsWhatTheTableCountsSent();
+  struct Case {
+    const char* name;
+    int32_t (*set)(int value);
+    std::optional<std::vector<uint8_t>> (*held)(engine::ScanEngine& engine);
+  };
+  const Case cases[] = {
+      {"normal command 0x89", [](int value) { return LSCHwSetReadTwiceMode(value); },
+       [](engine::ScanEngine& engine) -> std::optional<std::vector<uint8_t>> {
+         const std::optional<uint8_t> value = engine.Parameter(0x89);
+         if (!value) return std::nullopt;
+         return std::vector<uint8_t>{*value};
+       }},
+      {"special command 0x18",
+       [](int value) {
+         LscConfiguration configuration = CallersConfiguration();
+         configuration.EngineOptions = static_cast<uint8_t>(value);  // bit 0 of byte 8
+         return LSCHwSetConfiguration(&configuration);
+       },
+       [](engine::ScanEngine& engine) { return engine.SpecialArguments(0x18); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartEngine({});
+    ASSERT_EQ(LSCHwInit(), 0);
+    ASSERT_EQ(c.set(0), 0);
+    const std::optional<std::vector<uint8_t>> held0 = c.held(engine());
+    engine::EngineFaults spoilt;
+    spoilt.bad_reply_checksum = engine::Occurrence::Always();
+    engine().SetFaults(spoilt);
+    EXPECT_EQ(c.set(1), LscResultCommFailed);
+    ASSERT_NE(c.held(engine()), held0) << "the engine took it, the reply was spoilt";
+    engine().SetFaults({});
+    EXPECT_EQ(c.set(0), 0);
+    EXPECT_EQ(c.held(engine()), held0);
+    ExpectEngineHoldsWhatTheTableCountsSent();
+  }
 }
 
-// A stored configuration survives every way the engine comes back.
+// What the caller stored survives every way the engine comes back: a
+// configuration, or a read-twice mode and customize record given without one.
+// The revision's own templates stay too, also when a revision reply is spoilt
+// on the way back.
 TEST_F(TruthfulResultsTest, AStoredConfigurationReachesTheEngineAfterEveryComeBack) {
+  enum class Given { kConfiguration, kReadTwiceAndCustomize };
   struct Case {
     const char* name;
     const char* revision;
+    Given given;
     std::function<void()> come_back;
   };
+  const auto spoil_revisions = [this] {
+    engine::EngineFaults spoilt;
+    spoilt.revision_length = 0;  // a reply without its text
+    engine().SetFaults(spoilt);
+  };
   const Case cases[] = {
-      {"power down and up", "Ver. TM06J03m",
+      {"power down and up", "Ver. TM06J03m", Given::kConfiguration,
        [] {
          ASSERT_EQ(LSCHwPowerDown(), 0);
          ASSERT_EQ(LSCHwPowerUp(), 0);
        }},
-      {"power up twice", "Ver. TM06J03m", [] { ASSERT_EQ(LSCHwPowerUp(), 0); }},
-      {"init twice", "Ver. TM06J03m", [] { ASSERT_EQ(LSCHwInit(), 0); }},
-      {"download", "Ver. TM06J03m", [] { ASSERT_EQ(Download(), 0); }},
-      {"download, alternative templates", "Ver. TM10J01", [] { ASSERT_EQ(Download(), 0); }},
-      {"power down and up, alternative templates", "Ver. TM10J01",
+      {"power up twice", "Ver. TM06J03m", Given::kConfiguration,
+       [] { ASSERT_EQ(LSCHwPowerUp(), 0); }},
+      {"init twice", "Ver. TM06J03m", Given::kConfiguration, [] { ASSERT_EQ(LSCHwInit(), 0); }},
+      {"download", "Ver. TM06J03m", Given::kConfiguration, [] { ASSERT_EQ(Download(), 0); }},
+      {"download, alternative templates", "Ver. TM10J01", Given::kConfiguration,
+       [] { ASSERT_EQ(Download(), 0); }},
+      {"power down and up, alternative templates", "Ver. TM10J01", Given::kConfiguration,
        [] {
          ASSERT_EQ(LSCHwPowerDown(), 0);
          ASSERT_EQ(LSCHwPowerUp(), 0);
+       }},
+      {"read-twice mode and customize record, download, alternative templates", "Ver. TM10J01",
+       Given::kReadTwiceAndCustomize, [] { ASSERT_EQ(Download(), 0); }},
+      {"revision spoilt at the power-up, configured again, alternative templates", "Ver. TM10J01",
+       Given::kConfiguration,
+       [&] {
+         ASSERT_EQ(LSCHwPowerDown(), 0);
+         spoil_revisions();
+         ASSERT_EQ(LSCHwPowerUp(), 0);
+         const LscConfiguration configuration = CallersConfiguration();
+         ASSERT_EQ(LSCHwSetConfiguration(&configuration), 0);
+       }},
+      {"init again with the revision spoilt, alternative templates", "Ver. TM10J01",
+       Given::kConfiguration,
+       [&] {
+         ASSERT_EQ(LSCHwPowerDown(), 0);
+         spoil_revisions();
+         ASSERT_EQ(LSCHwInit(), 0);
        }},
   };
   for (const Case& c : cases) {
@@ -124,13 +179,33 @@ TEST_F(TruthfulResultsTest, AStoredConfigurationReachesTheEngineAfterEveryComeBa
     scenario.revision = c.revision;
     StartEngine(scenario);
     ASSERT_EQ(LSCHwInit(), 0);
-    const std::vector<uint8_t> revision_base = *engine().SpecialArguments(0x18);
-    const LscConfiguration configuration = CallersConfiguration();
-    ASSERT_EQ(LSCHwSetConfiguration(&configuration), 0);
+    if (c.given == Given::kConfiguration) {
+      const LscConfiguration configuration = CallersConfiguration();
+      ASSERT_EQ(LSCHwSetConfiguration(&configuration), 0);
+    } else {
+      LscCustomize customize = {};
+      customize.CustomSelect = 1;  // special command 0x04: 52 45
+      ASSERT_EQ(LSCHwSetCustomize(&customize), 0);
+      ASSERT_EQ(LSCHwSetReadTwiceMode(1), 0);
+    }
+    // Chosen by the revision: the base of special command 0x18 and, in the
+    // alternative templates, parameter 0x50.
+    const std::optional<std::vector<uint8_t>> revision_base = engine().SpecialArguments(0x18);
+    const std::optional<uint8_t> supplemental = engine().Parameter(0x50);
     c.come_back();
     EXPECT_EQ(g_state.ModuleWorks, 1);
-    ExpectEngineHoldsTheCallersConfiguration();
-    EXPECT_EQ(engine().SpecialArguments(0x18), revision_base) << "the revision's own templates";
+    if (c.given == Given::kConfiguration) {
+      ExpectEngineHoldsTheCallersConfiguration();
+    } else {
+      int32_t mode = -1;
+      LSCHwGetReadTwiceMode(&mode);
+      EXPECT_EQ(mode, 1);
+      EXPECT_EQ(engine().Parameter(0x89), 0) << "read twice";
+      EXPECT_EQ(engine().SpecialArguments(0x04), (std::vector<uint8_t>{0x52, 0x45}));
+      ExpectEngineHoldsWhatTheTableCountsSent();
+    }
+    EXPECT_EQ(engine().SpecialArguments(0x18), revision_base) << "the revision's own values";
+    EXPECT_EQ(engine().Parameter(0x50), supplemental) << "the revision's own templates";
   }
 }
 

@@ -160,8 +160,11 @@ TEST_F(NegotiationTest, RevisionTextIsReadAndCutToItsBuffer) {
     EXPECT_TRUE(GetFirmwareVersion(destination, &length));
     EXPECT_EQ(length, c.expected.size());
     EXPECT_EQ(std::string(destination, destination + length), c.expected);
+    // Behind a received text nothing of an earlier one stays; without a text
+    // the buffer is as it was.
+    const uint8_t behind = length != 0 ? 0 : kUntouched;
     for (size_t i = length; i < kModuleRevisionBytes; ++i) {
-      EXPECT_EQ(destination[i], 0) << "byte " << i << " after the text is cleared";
+      EXPECT_EQ(destination[i], behind) << "byte " << i << " after the text";
     }
     EXPECT_EQ(destination[kModuleRevisionBytes], kUntouched) << "nothing beyond 128 bytes";
     EXPECT_EQ(events.Records(), (std::vector<EventRecord>{Event(4153), Event(4154)}));
@@ -170,7 +173,9 @@ TEST_F(NegotiationTest, RevisionTextIsReadAndCutToItsBuffer) {
   }
 }
 
-TEST_F(NegotiationTest, NoRevisionReplyGivesLengthZeroAndPurges) {
+// The text read before stays: the templates and special command 0x18 that
+// follow the revision are chosen by it, whatever the length says.
+TEST_F(NegotiationTest, NoRevisionReplyGivesLengthZeroKeepsTheTextAndPurges) {
   StartWith({.silent = true});
   FaultPlan counts;
   uint8_t destination[kModuleRevisionBytes];
@@ -179,8 +184,8 @@ TEST_F(NegotiationTest, NoRevisionReplyGivesLengthZeroAndPurges) {
   EXPECT_TRUE(GetFirmwareVersion(destination, &length));
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(std::vector<uint8_t>(destination, destination + kModuleRevisionBytes),
-            std::vector<uint8_t>(kModuleRevisionBytes, 0))
-      << "no earlier revision stays behind";
+            std::vector<uint8_t>(kModuleRevisionBytes, kUntouched))
+      << "the earlier revision is kept";
   EXPECT_EQ(debug_lines(), Lines{});
   EXPECT_EQ(counts.Count(Call::kSerialPurgeReceive), 1);
 }

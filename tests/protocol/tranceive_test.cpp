@@ -251,9 +251,10 @@ TEST_F(TranceiveTest, CommandSucceedsWhenALaterAttemptIsAcknowledged) {
   EXPECT_EQ(packets.size(), 3u);
 }
 
-// An acknowledgement that comes after its receive gave up belongs to that
-// attempt: it is waited for and dropped, so that neither the next attempt nor
-// the next command takes it as its own.
+// An acknowledgement still on its way when its receive gave up belongs to
+// that attempt: it is waited for and dropped, so that neither the next
+// attempt nor the next command takes it as its own. Here the receive fails at
+// once, with the reply on the line.
 TEST_F(TranceiveTest, ALateAcknowledgementIsNotTakenForTheNextCommands) {
   const Bytes refusal = Framed({0x05, 0xD1, 0x00, 0x00, 0x01});
   peer().on_byte = [this, refusal](uint8_t) {
@@ -261,22 +262,31 @@ TEST_F(TranceiveTest, ALateAcknowledgementIsNotTakenForTheNextCommands) {
     while (!in.empty() && in.size() >= in[0] + 2u) {
       packets.emplace_back(in.begin(), in.begin() + in[0] + 2);
       in.erase(in.begin(), in.begin() + in[0] + 2);
-      // The first attempt is answered long after the receive's five attempts,
-      // the second at once; the next command is refused after a while.
-      if (packets.size() == 1) {
-        terminal().clock().Schedule(now_ns() + 4500 * kNsPerMs, [this] { peer().Send(kAck); });
-      } else if (packets.size() == 2) {
-        peer().Send(kAck);
-      } else {
-        terminal().clock().Schedule(now_ns() + 300 * kNsPerMs,
-                                    [this, refusal] { peer().Send(refusal); });
-      }
+      // The first command is acknowledged every time, the next one refused.
+      peer().Send(packets.back()[1] == 0xC6 ? kAck : refusal);
     }
   };
-  EXPECT_TRUE(TranceiveCommand(BaudrateCommand, 7));
+  {
+    FaultPlan plan;
+    plan.FailNth(Call::kSerialRead, 1);  // the first attempt's length byte
+    EXPECT_TRUE(TranceiveCommand(BaudrateCommand, 7));
+  }
   EXPECT_EQ(packets.size(), 2u);
   EXPECT_FALSE(TranceiveCommand(RevisionRequest, 4)) << "refused, whatever came late";
   EXPECT_EQ(packets.size(), 7u);
+}
+
+// A silent engine costs what the Part's receives cost: five attempts of five
+// read time-outs each, and no more waiting for a reply that never began.
+TEST_F(TranceiveTest, ASilentEngineCostsFiveAttemptsOfFiveReadTimeOuts) {
+  FaultPlan counts;
+  const uint64_t start = now_ns();
+  EXPECT_FALSE(TranceiveCommand(BaudrateCommand, 7));
+  const uint64_t took = now_ns() - start;
+  EXPECT_EQ(packets.size(), 5u);
+  EXPECT_EQ(counts.Count(Call::kSerialRead), 5 * 5) << "the length byte's attempts only";
+  EXPECT_GE(took, 5 * 5 * 850 * kNsPerMs);
+  EXPECT_LT(took, 5 * (5 * 850 + 20) * kNsPerMs) << "the handshake and the packet on top";
 }
 
 TEST(IsMdlCommandAllowed, HoldsBackSubCommand0x71FromOlderEngines) {

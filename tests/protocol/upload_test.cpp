@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,11 @@
 #include "config/command_table.h"
 #include "interface/driver_state.h"
 #include "interface/registry_options.h"
+#include "serial/port_log.h"
+#include "support/acknowledged_values.h"
 #include "support/fault_plan.h"
 #include "support/lifecycle_test.h"
+#include "support/scripted_peer.h"
 #include "support/stray_byte.h"
 
 namespace vyn::test {
@@ -22,6 +27,7 @@ namespace {
 using sim::kNsPerMs;
 
 constexpr uint8_t kStrayByte = 0x06;
+const std::string kAckLine = "recv:04 D0 00 00 FF 2C\r\n";
 
 class UploadTest : public LifecycleTest {
  protected:
@@ -156,14 +162,19 @@ TEST_F(UploadTest, RtsDropsOnceTheBatchHasSurelyLeft) {
   }
 }
 
+// After the refused reply the replies to the rest of the batch are taken off
+// the line whole, and the retry follows them at once: no more waiting than
+// for the replies that were on their way.
 TEST_F(UploadTest, WrongAcknowledgementInTheMiddleOfABatch) {
   // Five normal commands change; the engine refuses the third.
   configuration_.EnableFlags &= ~(0x1u | 0x2u | 0x80u | 0x100u | 0x400u);
   engine::EngineFaults faults;
   faults.refuse_parameters = engine::Occurrence::Only(3);
   engine().SetFaults(faults);
+  ASSERT_EQ(LSCHwSetPortLog(kPortLogDebugger), LscResultSuccess);
   EventWatch events;
   EXPECT_EQ(LSCHwSetConfiguration(&configuration_), LscResultSuccess) << "the retry succeeds";
+  LSCHwSetPortLog(kPortLogOff);
   // Table order: 0x00, 0x09, 0x06, 0x07, 0x0B.
   const std::vector<uint8_t> first_try = {0x00, 0x09, 0x06, 0x07, 0x0B};
   const std::vector<uint8_t> retry = {0x06, 0x07, 0x0B};
@@ -177,7 +188,77 @@ TEST_F(UploadTest, WrongAcknowledgementInTheMiddleOfABatch) {
   EXPECT_EQ(records[2], Event(4150, 0, 0x05, 0xD1, 0x00, 0x00, 0x01, 0xFF))
       << "the first six bytes of the rejected reply";
   EXPECT_EQ(records.back(), Event(4150, 0, 0, 0, 1));
-  EXPECT_TRUE(HasLine(debug_lines(), "Excep@K,1,[VYN] receiving normal unexpected ack\r\n"));
+
+  const std::vector<std::string> lines = debug_lines();
+  const auto refused =
+      std::find(lines.begin(), lines.end(), "Excep@K,1,[VYN] receiving normal unexpected ack\r\n");
+  ASSERT_NE(refused, lines.end());
+  ASSERT_GE(std::distance(refused, lines.end()), 4);
+  EXPECT_EQ(
+      std::vector<std::string>(refused + 1, refused + 4),
+      (std::vector<std::string>{kAckLine, kAckLine, "Excep@K,1,[VYN] sending normal retry\r\n"}))
+      << "the replies of the fourth and fifth packets, each whole";
+
+  const uint64_t retry_ns = engine().received()[first_new_packet_ + first_try.size()].time_ns;
+  uint64_t last_reply_end_ns = 0;
+  for (const sim::WireByte& byte : terminal().line().wire()) {
+    if (byte.direction == sim::Direction::kPeerToHost && byte.end_ns < retry_ns) {
+      last_reply_end_ns = byte.end_ns;
+    }
+  }
+  EXPECT_LT(retry_ns - last_reply_end_ns, 20 * kNsPerMs);
+}
+
+// A write that fails part-way through a batch leaves the packets before it
+// on their way, and their replies after them. Taken for replies to the
+// retry, they would leave as many of its own behind for the next exchange.
+TEST_F(UploadTest, AWriteThatFailsPartWayThroughABatchDrainsTheRepliesBeforeIt) {
+  configuration_.EnableFlags &= ~(0x1u | 0x2u | 0x80u | 0x100u | 0x400u);
+  {
+    FaultPlan plan;
+    plan.FailNth(platform::Call::kSerialWrite, 3);  // the batch's third packet
+    EXPECT_EQ(LSCHwSetConfiguration(&configuration_), LscResultSuccess) << "the retry";
+    EXPECT_EQ(plan.Fired(platform::Call::kSerialWrite), 1);
+  }
+  EXPECT_TRUE(HasLine(debug_lines(), "Excep@K,1,[VYN] sending normal failed\r\n"));
+  char version[LscFirmwareVersionBufferSize] = {};
+  EXPECT_EQ(LSCHwFWGetFirmwareVersion(version), LscResultSuccess);
+  EXPECT_STREQ(version, "Ver. TM06J03m") << "no acknowledgement left for this exchange";
+  EXPECT_EQ(AcknowledgedButNotHeld(engine()), std::vector<std::string>{});
+}
+
+// On a line that has gone quiet a failure costs what its receives cost, as
+// the protocol has it: no further read time-out waits for replies that never
+// began. Five attempts of a special command, or five batches, each with one
+// receive of five read time-outs.
+TEST_F(UploadTest, ALineThatHasGoneQuietCostsOnlyTheReceivesTimeOuts) {
+  struct Case {
+    const char* name;
+    void (*change)(LscConfiguration&);
+  };
+  // In this order: the failed special command stays changed and would go
+  // first at every later upload.
+  const Case cases[] = {
+      {"one normal command", [](LscConfiguration& c) { c.EnableFlags &= ~0x1u; }},
+      {"one special command",
+       [](LscConfiguration&) {
+         LscCustomize customize = {};
+         customize.CustomSelect = 2;  // special command 0x04
+         LSCHwSetCustomize(&customize);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer quiet(terminal().line());  // gives CTS, never answers
+    quiet.FollowRts();
+    LscConfiguration changed = configuration_;
+    c.change(changed);
+    const uint64_t start = now_ns();
+    EXPECT_EQ(LSCHwSetConfiguration(&changed), LscResultCommFailed);
+    const uint64_t took = now_ns() - start;
+    EXPECT_GE(took, 5 * 5 * 850 * kNsPerMs);
+    EXPECT_LT(took, 5 * (5 * 850 + 10) * kNsPerMs);
+  }
 }
 
 // The configuration export empties the receive buffer first: a byte left in

@@ -358,12 +358,12 @@ TEST_F(TransferTest, PassThroughFailsAtTheFirstFailingStep) {
   EXPECT_EQ(faults.Count(Call::kSerialSetRts), 0) << "a closed port fails at the first step";
 }
 
-// A request that does not fit the protocol is refused before anything
-// happens: no byte on the wire, no line change, no wait, the outputs as they
-// were.
-TEST_F(TransferTest, PassThroughRefusesARequestOutsideItsBuffersAndTouchesNothing) {
+// A request without its buffers or with a negative length is refused before
+// anything happens: no byte on the wire, no line change, no wait, the outputs
+// as they were. Any other length goes out whole.
+TEST_F(TransferTest, PassThroughRefusesARequestWithoutItsBuffersAndTouchesNothing) {
   peer().FollowRts();
-  uint8_t command[1100] = {0xAA};
+  uint8_t command[2000] = {0xAA};
   uint8_t reply[256];
   int32_t reply_length = 0;
   struct Case {
@@ -376,7 +376,6 @@ TEST_F(TransferTest, PassThroughRefusesARequestOutsideItsBuffersAndTouchesNothin
   const Case cases[] = {
       {"negative length", command, -1, reply, &reply_length},
       {"most negative length", command, INT32_MIN, reply, &reply_length},
-      {"longer than the protocol buffer", command, 1025, reply, &reply_length},
       {"null command", nullptr, 1, reply, &reply_length},
       {"null reply", command, 1, nullptr, &reply_length},
       {"null reply length", command, 1, reply, nullptr},
@@ -395,12 +394,16 @@ TEST_F(TransferTest, PassThroughRefusesARequestOutsideItsBuffersAndTouchesNothin
     EXPECT_EQ(reply_length, 0x5A5A);
     EXPECT_EQ(Bytes(reply, reply + sizeof reply), Bytes(sizeof reply, 0xEE));
   }
-  // The longest request that fits still goes out.
-  peer().on_byte = [&](uint8_t) {
-    if (peer().received.size() == 1024) peer().Send(kAck);
-  };
-  EXPECT_EQ(LSCHwSendReceiveCommandData(command, 1024, reply, &reply_length), LscResultSuccess);
-  EXPECT_EQ(reply_length, 6);
+  for (const int32_t length : {1024, 1025, 2000}) {
+    SCOPED_TRACE(length);
+    peer().received.clear();
+    peer().on_byte = [&](uint8_t) {
+      if (peer().received.size() == static_cast<size_t>(length)) peer().Send(kAck);
+    };
+    EXPECT_EQ(LSCHwSendReceiveCommandData(command, length, reply, &reply_length), LscResultSuccess);
+    EXPECT_EQ(peer().received, Bytes(command, command + length));
+    EXPECT_EQ(reply_length, 6);
+  }
 }
 
 // A 257-byte reply does not fit the caller's 256 bytes: it is refused whole,

@@ -93,10 +93,11 @@ TEST_F(CalibrationTest, OnPullsTheTriggerAndAResultReleasesIt) {
   EXPECT_EQ(events.Codes(), (std::vector<uint32_t>{4143, 4145}));
 }
 
-// Only a packet with room for all twelve values is a result; a longer one
-// gives its first twelve values, a shorter one none.
+// Only a packet with room for all twelve values before its checksum is a
+// result; a longer one gives its first twelve values, a shorter one none
+// (length bytes 27 and 28: 29 and 30 bytes in all).
 TEST_F(CalibrationTest, OnlyAPacketThatHoldsTwelveValuesIsAResult) {
-  for (const uint8_t length : std::array<uint8_t, 6>{6, 15, 26, 28, 29, 40}) {
+  for (const uint8_t length : std::array<uint8_t, 7>{6, 15, 26, 27, 28, 29, 40}) {
     SCOPED_TRACE(static_cast<int>(length));
     StartCalibration(length);
     ASSERT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
@@ -136,9 +137,10 @@ TEST_F(CalibrationTest, APacketReadFromItsMiddleIsNoResult) {
   for (size_t k = 0; k < 12; ++k) EXPECT_EQ(result.Word[k], values[k]) << "word " << k;
 }
 
-// A whole packet of the right length is still no result when its checksum
-// or its opcode is wrong.
-TEST_F(CalibrationTest, APacketWithAWrongChecksumOrOpcodeIsNoResult) {
+// The header after the length byte is the engine's own: a whole packet with
+// a matching checksum is a result whatever its opcode; one whose checksum is
+// wrong is none, and the next one is read whole again.
+TEST_F(CalibrationTest, AnyOpcodeIsAResultButAWrongChecksumIsNot) {
   Bytes values_packet(engine::kFullCalibrationLength, 0x02);
   values_packet[0] = engine::kFullCalibrationLength;
   values_packet[2] = values_packet[3] = values_packet[4] = 0;
@@ -146,8 +148,11 @@ TEST_F(CalibrationTest, APacketWithAWrongChecksumOrOpcodeIsNoResult) {
     const char* what;
     uint8_t opcode;
     uint8_t checksum_change;
+    int32_t result;
   };
-  for (const Case& c : {Case{"checksum", 0xF1, 1}, Case{"opcode", 0xF3, 0}}) {
+  for (const Case& c : {Case{"checksum", 0xF1, 1, LscResultNoServiceResult},
+                        Case{"another opcode", 0x31, 0, LscResultSuccess},
+                        Case{"the decode opcode", 0xF3, 0, LscResultSuccess}}) {
     SCOPED_TRACE(c.what);
     StartCalibration();
     ASSERT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
@@ -157,11 +162,15 @@ TEST_F(CalibrationTest, APacketWithAWrongChecksumOrOpcodeIsNoResult) {
     whole.back() = static_cast<uint8_t>(whole.back() + c.checksum_change);
     peer.Send(whole);
     CalibResult result = UntouchedResult();
-    EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultNoServiceResult);
+    EXPECT_EQ(LSCHwGetCalibResult(&result), c.result);
+    if (c.result == LscResultSuccess) {
+      EXPECT_EQ(result.Word[0], 0x0202u);
+      EXPECT_FALSE(engine().trigger_pulled());
+      continue;
+    }
     EXPECT_EQ(Words(result), Words(UntouchedResult()));
     EXPECT_TRUE(engine().trigger_pulled());
     // The same packet, framed right, is taken.
-    values_packet[1] = 0xF1;
     peer.Send(Framed(values_packet));
     EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultSuccess);
     EXPECT_EQ(result.Word[0], 0x0202u);

@@ -178,7 +178,7 @@ TEST_F(FocusTest, FocusMoveSendsTheMoveOnlyAfterTheEngineTookThePosition) {
     terminal().ClearDebugLines();
     answer = c.engine;
     g_state.FocusStatus = 1;
-    EXPECT_EQ(FocusMove(500, tail), c.moved);
+    EXPECT_EQ(FocusMove(500, tail, 1), c.moved);
     EXPECT_EQ(g_state.FocusStatus, 0);
     EXPECT_EQ(debug_lines(), c.messages);
     const std::vector<Bytes> packets = Packets();
@@ -187,27 +187,53 @@ TEST_F(FocusTest, FocusMoveSendsTheMoveOnlyAfterTheEngineTookThePosition) {
   }
 }
 
-// A second start while a move runs: the end of the first move must not say
-// "done", since the second one is still to come.
+// A second start while the worker serves the first: the end of the first
+// move must not say "done", since the second one is still to come. The start
+// lands after the worker took its request and before it read the position
+// (held at the scan lock, the first move then goes to the second position),
+// or in the middle of the first move.
 TEST_F(FocusTest, AStartDuringAMoveKeepsTheStatusUntilItsOwnMoveIsOver) {
   StartWorkers();
-  std::atomic<int> positions{0};
-  std::atomic<int32_t> status_at_second_position{-1};
-  answer = [&](const Bytes& packet) -> std::optional<Bytes> {
-    if (!IsMove(packet) && positions++ == 1) status_at_second_position = LSCHwReadFocusSstatus();
-    return kAck;
+  struct Case {
+    const char* name;
+    bool at_the_scan_lock;
+    uint8_t first_move_time;
   };
-  faults.HoldNext(Call::kSerialRead);  // the worker, in the middle of the first move
-  ASSERT_EQ(LSCHwFocusStart(250), LscResultSuccess);
-  ASSERT_TRUE(faults.WaitHeld());
-  ASSERT_EQ(LSCHwFocusStart(500), LscResultSuccess);
-  faults.Release();
-  ASSERT_TRUE(Eventually([&] { return Packets().size() == 4; }));
-  ASSERT_TRUE(WaitForStatusZero());
-  EXPECT_EQ(status_at_second_position, 1) << "the first move's end left the second pending";
-  const std::vector<Bytes> packets = Packets();
-  EXPECT_EQ(packets[1], MovePacket(2));
-  EXPECT_EQ(packets[3], MovePacket(5));
+  const Case cases[] = {
+      {"between the request and the position", true, 5},
+      {"in the middle of the first move", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPackets();
+    std::atomic<int> positions{0};
+    std::atomic<int32_t> status_at_second_position{-1};
+    answer = [&](const Bytes& packet) -> std::optional<Bytes> {
+      if (!IsMove(packet) && positions++ == 1) {
+        status_at_second_position = LSCHwReadFocusSstatus();
+      }
+      return kAck;
+    };
+    if (c.at_the_scan_lock) {
+      ScanLock.Enter();
+      ASSERT_EQ(LSCHwFocusStart(250), LscResultSuccess);
+      ASSERT_TRUE(Eventually([] { return ScanLock.Waiting() == 1; }));
+      ASSERT_EQ(LSCHwFocusStart(500), LscResultSuccess);
+      ScanLock.Leave();
+    } else {
+      faults.HoldNext(Call::kSerialRead);
+      ASSERT_EQ(LSCHwFocusStart(250), LscResultSuccess);
+      ASSERT_TRUE(faults.WaitHeld());
+      ASSERT_EQ(LSCHwFocusStart(500), LscResultSuccess);
+      faults.Release();
+    }
+    ASSERT_TRUE(Eventually([&] { return Packets().size() == 4; }));
+    ASSERT_TRUE(WaitForStatusZero());
+    EXPECT_EQ(status_at_second_position, 1) << "the first move's end left the second pending";
+    const std::vector<Bytes> packets = Packets();
+    EXPECT_EQ(packets[1], MovePacket(c.first_move_time));
+    EXPECT_EQ(packets[3], MovePacket(5));
+  }
 }
 
 TEST_F(FocusTest, AScanStartWaitsUntilTheMoveInProgressIsOver) {

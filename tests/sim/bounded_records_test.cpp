@@ -41,21 +41,32 @@ class BoundedRecordsTest : public ::testing::Test {
 
 TEST_F(BoundedRecordsTest, ThousandsOfReadsKeepTheRecentRecordsAndCountThemAll) {
   constexpr uint32_t kReads = 3000;
+  const engine::ScanEngine& engine = terminal_->engine();
+  const uint32_t packets_before = engine.counts().packets;
   for (uint32_t i = 0; i < kReads; ++i) ASSERT_EQ(CallerRead(), LscResultSuccess) << i;
 
+  // The records the reads fill have let old entries go by now, and still
+  // show at least as many recent ones as they promise. The engine's replies
+  // (none to a read) stay few.
   sim::Terminal& t = *terminal_;
-  const engine::ScanEngine& engine = t.engine();
-  EXPECT_LE(t.line().wire().size(), kMostKept);
-  EXPECT_LE(t.line().line_changes().size(), kMostKept);
-  EXPECT_LE(t.board().accesses().size(), kMostKept);
-  EXPECT_LE(engine.received().size(), kMostKept);
+  const size_t kept[] = {t.line().wire().size(), t.line().line_changes().size(),
+                         t.board().accesses().size(), engine.received().size(),
+                         engine.decode_mode().reads().size()};
+  for (size_t i = 0; i < std::size(kept); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(kept[i], kMostKept);
+    EXPECT_GE(kept[i], sim::kRecentRecords);
+  }
   EXPECT_LE(engine.replies().size(), kMostKept);
-  EXPECT_LE(engine.decode_mode().reads().size(), kMostKept);
-  EXPECT_GE(engine.decode_mode().reads().size(), sim::kRecentRecords);
 
-  EXPECT_EQ(engine.decode_mode().read_count(), kReads) << "the counts go on";
-  EXPECT_GE(engine.counts().packets, kReads);
-  EXPECT_GT(engine.counts().unrecorded, 0u);
+  // The counts go on, and those let go are counted exactly: one host
+  // acknowledgement per read reached the engine.
+  const engine::EngineCounts counts = engine.counts();
+  EXPECT_EQ(engine.decode_mode().read_count(), kReads);
+  EXPECT_EQ(counts.packets, packets_before + kReads);
+  EXPECT_GT(counts.unrecorded, 0u);
+  EXPECT_EQ(engine.received().size() + engine.replies().size() + counts.unrecorded,
+            counts.packets + counts.replies);
   // The newest read is the last record, acknowledged by the host, and the
   // line's last byte is that acknowledgement's.
   const engine::DecodeRead& last = engine.decode_mode().reads().back();

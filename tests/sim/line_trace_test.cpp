@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,37 +18,12 @@
 #include "serial/port_log.h"
 #include "sim/vcd_trace.h"
 #include "support/caller_read.h"
-#include "support/child_process.h"
+#include "support/sigrok.h"
 
 namespace vyn::test {
 namespace {
 
 using sim::Direction;
-
-// The program on the PATH, or empty.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path == nullptr ? "" : path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-// sigrok-cli is part of the CI machine (scripts/setup.sh); elsewhere its
-// absence skips these tests with a message.
-std::string SigrokOrSkipReason(std::string* reason) {
-  const std::string program = FindProgram("sigrok-cli");
-  if (program.empty()) {
-    const char* ci = std::getenv("CI");
-    *reason = ci != nullptr && std::string(ci) == "true"
-                  ? "sigrok-cli is missing on a CI machine: scripts/setup.sh installs it"
-                  : "";
-  }
-  return program;
-}
 
 struct DecodedByte {
   uint64_t start_ns;
@@ -71,21 +47,13 @@ uint64_t TraceStartNs(const std::string& trace) {
 // One signal decoded at `baud`: "12345-23456 uart-1: 41" per byte.
 std::vector<DecodedByte> Decode(const std::string& sigrok, const std::string& trace,
                                 const char* signal, uint32_t baud) {
-  const std::string decoder =
-      std::string("uart:rx=") + signal + ":baudrate=" + std::to_string(baud);
-  auto child = ChildProcess::Start({sigrok, "-I", "vcd", "-i", trace, "-P", decoder, "-A",
-                                    "uart=rx-data", "--protocol-decoder-samplenum"});
+  // Appended piece by piece: GCC 12 takes a chain of + for an overrun here.
+  std::string decoder = "uart:rx=";
+  decoder.append(signal).append(":baudrate=").append(std::to_string(baud));
   std::vector<DecodedByte> decoded;
-  if (child == nullptr) {
-    ADD_FAILURE() << "cannot start " << sigrok;
-    return decoded;
-  }
-  const std::optional<int> status = child->Wait(std::chrono::seconds(60));
-  EXPECT_EQ(status, 0) << child->err();
   const uint64_t start_ns = TraceStartNs(trace);
-  std::stringstream lines(child->out());
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : RunSigrok(
+           sigrok, trace, {"-P", decoder, "-A", "uart=rx-data", "--protocol-decoder-samplenum"})) {
     unsigned long long first = 0;
     unsigned long long last = 0;
     unsigned value = 0;
@@ -115,9 +83,7 @@ class LineTraceTest : public DownloadTest {
  protected:
   void SetUp() override {
     DownloadTest::SetUp();
-    sigrok_ = SigrokOrSkipReason(&missing_);
-    if (sigrok_.empty() && !missing_.empty()) FAIL() << missing_;
-    if (sigrok_.empty()) GTEST_SKIP() << "sigrok-cli is not installed: the trace is not decoded";
+    VYNHW_FIND_SIGROK_OR_SKIP(sigrok_);
     // The process id keeps two builds' runs on one machine out of each other's files.
     trace_ = ::testing::TempDir() + "line_trace_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".vcd";
@@ -176,7 +142,6 @@ class LineTraceTest : public DownloadTest {
   }
 
   std::string sigrok_;
-  std::string missing_;
   std::string trace_;
 };
 

@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr auto kToolRun = 20s;
@@ -187,6 +188,11 @@ TEST_F(ToolConventionsTest, ThePortLogHoldsEveryExchangeNotOnlyTheBringUp) {
   EXPECT_THAT(text, HasSubstr("recv:15 F3 00 00 02 61 34 30"));
   EXPECT_TRUE(std::regex_search(run.err, std::regex("vynhw: +[0-9.]+ ms recv:15 F3 00 00 02")))
       << "--verbose shows the same trace on standard error";
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("vynhw: +[0-9.]+ ms send:07 C6 04 00 FF 9C 11 FD 83  parameter send\n")))
+      << "with each packet's name after its bytes";
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("recv:15 F3 00 00 02[ 0-9A-F]*  decode data\n")));
+  EXPECT_THAT(text, Not(HasSubstr("decode data"))) << "the log file keeps its lines as they stand";
 }
 
 // The read loop asks again at once, each call waiting for the engine's first

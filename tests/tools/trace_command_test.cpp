@@ -57,7 +57,13 @@ TEST_F(TraceCommandTest, RefusesWhatItCannotDo) {
     int status;
     const char* says;
   };
+  const std::string malformed = trace_ + ".malformed";
+  std::FILE* file = std::fopen(malformed.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("$var string 1 + txd_byte $end\n$enddefinitions $end\n#0\ns0 +\n", file);
+  std::fclose(file);
   const Case cases[] = {
+      {{"trace", malformed}, 2, ".malformed:4: a byte value is not HH@SPEED: '0'\n"},
       {{"trace", trace_}, 2, "cannot read"},
       {{"trace"}, 2, "one trace file"},
       {{"info", "--port", "/dev/null", "--trace", trace_}, 2, "--trace needs the simulated"},
@@ -68,6 +74,7 @@ TEST_F(TraceCommandTest, RefusesWhatItCannotDo) {
     EXPECT_THAT(run.err, HasSubstr(c.says));
     EXPECT_THAT(run.out, Not(HasSubstr("ms  ")));
   }
+  std::remove(malformed.c_str());
 }
 
 }  // namespace

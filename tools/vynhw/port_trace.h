@@ -2,8 +2,9 @@
 // driver writes one "send: 04 A3 ..." or "recv: ..." line per transfer to the
 // debugger output (port log mode 2). This debugger output sits in front of
 // the backend's own: it writes those lines, with the milliseconds since the
-// session opened, to a file (--port-log) and, with --verbose, to standard
-// error as a hex trace; every other line goes on to the backend's output.
+// session opened, to a file (--port-log) as they stand and, with --verbose,
+// to standard error as a hex trace that names each packet (line_pieces.h);
+// every other line goes on to the backend's output.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,18 @@
 #include "timeline.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "board/event_names.h"
-#include "firmware/download_commands.h"
-#include "protocol/packet.h"
+#include "line_pieces.h"
 
 namespace vyn::cli {
 
@@ -18,60 +20,68 @@ namespace {
 
 constexpr uint64_t kUnitNs = 100;  // the trace's time unit
 constexpr uint64_t kBitsPerByte = 10;
-constexpr uint8_t kXmodemStart = 0x01;
-constexpr size_t kXmodemBlockBytes = 132;
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+// Later stamps are refused, so that adding a byte-time to one cannot wrap.
+constexpr uint64_t kLatestUnit = UINT64_MAX / 4 / kUnitNs;
+// A debugger line of the driver is at most 1024 characters, four times that
+// escaped.
+constexpr size_t kLongestLine = 64 * 1024;
+// Bytes back to back beyond this are named in pieces of this size: more than
+// the longest batch upload.
+constexpr size_t kLongestRun = 4096;
+// Entries beyond this waiting behind an open run of bytes make the run be
+// named at once, so that what is held stays bounded.
+constexpr size_t kMostHeld = 4096;
+constexpr size_t kEventWords = 8;
 
-struct Entry {
-  uint64_t time_ns;
-  std::string text;
+// The UART lines, whose levels the timeline gives as bytes instead.
+constexpr std::string_view kByteLines[] = {"txd",      "rxd",        "txd_9600",
+                                           "rxd_9600", "txd_115200", "rxd_115200"};
+
+// Bytes of one direction that follow each other without a pause.
+struct ByteRun {
+  const char* label;
+  LineSide side;
+  uint64_t start_ns = 0;
+  uint64_t next_ns = 0;  // when the next byte would start, back to back
+  uint32_t baud = 0;
+  std::vector<uint8_t> bytes;
 };
 
-struct Named {
-  uint8_t opcode;
-  const char* from_port;
-  const char* from_engine;
-};
+// The whole of `text` as a number in `base`, at most `most`.
+bool ParseNumber(std::string_view text, int base, uint64_t most, uint64_t* value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, *value, base);
+  return failure == std::errc() && stop == end && *value <= most;
+}
 
-constexpr Named kOpcodes[] = {
-    {kOpcodeParameterSend, "parameter send", "parameter send"},
-    {kOpcodeAck, "acknowledgement", "acknowledgement"},
-    {0xD1, "refusal", "refusal"},
-    {kOpcodeRevisionRequest, "revision request", "revision"},
-    {kOpcodeDecodeData, "decode data", "decode data"},
-};
+uint64_t ByteNs(uint64_t baud) { return kBitsPerByte * kNsPerSecond / baud; }
 
-struct NamedBytes {
-  const uint8_t* bytes;
-  size_t size;
-  const char* name;
-};
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
-constexpr NamedBytes kEscapes[] = {
-    {kFirstPrepareCommand, sizeof kFirstPrepareCommand, "first preparation command"},
-    {kSecondPrepareCommand, sizeof kSecondPrepareCommand, "second preparation command"},
-    {kTransferCommand, sizeof kTransferCommand, "transfer command"},
-    {kSModeCommand, sizeof kSModeCommand, "s-mode command"},
-};
-
-struct NamedByte {
-  uint8_t value;
-  const char* name;
-};
-
-constexpr NamedByte kSingleBytes[] = {{0x06, "ACK"}, {0x15, "NAK"}, {0x04, "EOT"}};
-
-std::string Unescape(const std::string& text) {
-  std::string plain;
+// A string value with its \xHH escapes undone and a trailing line end
+// dropped; false when an escape is not \x and two hexadecimal digits.
+bool Unescape(std::string_view text, std::string* plain) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-      plain += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      plain += text[i];
+    if (text[i] != '\\') {
+      *plain += text[i];
+      continue;
     }
+    if (text.size() - i < 4 || text[i + 1] != 'x') return false;
+    const int high = HexDigit(text[i + 2]);
+    const int low = HexDigit(text[i + 3]);
+    if (high < 0 || low < 0) return false;
+    *plain += static_cast<char>(high * 16 + low);
+    i += 3;
   }
-  while (!plain.empty() && (plain.back() == '\n' || plain.back() == '\r')) plain.pop_back();
-  return plain;
+  while (!plain->empty() && (plain->back() == '\n' || plain->back() == '\r')) plain->pop_back();
+  return true;
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
@@ -84,68 +94,20 @@ std::string Hex(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
   return text;
 }
 
-// The name of the piece of `bytes` at `at` and its length.
-std::pair<std::string, size_t> NamePiece(const std::vector<uint8_t>& bytes, size_t at,
-                                         bool from_port) {
-  const size_t left = bytes.size() - at;
-  const uint8_t first = bytes[at];
-  if (left >= 2 && first >= 4 && first + kChecksumBytes <= left) {
-    for (const Named& named : kOpcodes) {
-      if (named.opcode != bytes[at + 1]) continue;
-      std::string name = from_port ? named.from_port : named.from_engine;
-      if (named.opcode == kOpcodeParameterSend && first > kSubCommandOffset &&
-          bytes[at + kSpecialMarkOffset] == kSpecialCommandMark) {
-        char sub[40];
-        std::snprintf(sub, sizeof sub, "special command %02X", bytes[at + kSubCommandOffset]);
-        name = sub;
-      }
-      return {name, first + kChecksumBytes};
+std::optional<std::string> EventText(std::string_view value) {
+  uint32_t words[kEventWords] = {};
+  size_t count = 0;
+  for (size_t from = 0; from <= value.size(); ++count) {
+    const size_t comma = std::min(value.find(',', from), value.size());
+    uint64_t word = 0;
+    if (count == kEventWords ||
+        !ParseNumber(value.substr(from, comma - from), count == 0 ? 10 : 16, UINT32_MAX, &word)) {
+      return std::nullopt;
     }
+    words[count] = static_cast<uint32_t>(word);
+    from = comma + 1;
   }
-  for (const NamedBytes& escape : kEscapes) {
-    if (left >= escape.size && std::equal(escape.bytes, escape.bytes + escape.size,
-                                          bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
-      return {escape.name, escape.size};
-    }
-  }
-  if (first == kXmodemStart && left >= kXmodemBlockBytes) {
-    return {"block " + std::to_string(bytes[at + 1]), kXmodemBlockBytes};
-  }
-  for (const NamedByte& single : kSingleBytes) {
-    if (first == single.value) return {single.name, 1};
-  }
-  return {"bytes", left};
-}
-
-// Bytes of one direction that follow each other without a pause.
-struct ByteRun {
-  uint64_t start_ns = 0;
-  uint64_t next_ns = 0;  // when the next byte would start, back to back
-  uint32_t baud = 0;
-  std::vector<uint8_t> bytes;
-};
-
-void FlushRun(ByteRun& run, const char* line, std::vector<Entry>* entries) {
-  if (run.bytes.empty()) return;
-  const bool from_port = line[0] == 'T';
-  const uint64_t byte_ns = kBitsPerByte * 1'000'000'000ull / run.baud;
-  for (size_t at = 0; at < run.bytes.size();) {
-    const auto [name, size] = NamePiece(run.bytes, at, from_port);
-    char head[64];
-    std::snprintf(head, sizeof head, "%s %-6" PRIu32 " %-26s ", line, run.baud, name.c_str());
-    entries->push_back({run.start_ns + at * byte_ns, head + Hex(run.bytes, at, size)});
-    at += size;
-  }
-  run.bytes.clear();
-}
-
-std::string EventText(const std::string& value) {
-  uint32_t words[8] = {};
-  std::stringstream fields(value);
-  std::string field;
-  for (int i = 0; i < 8 && std::getline(fields, field, ','); ++i) {
-    words[i] = static_cast<uint32_t>(std::stoul(field, nullptr, i == 0 ? 10 : 16));
-  }
+  if (count != kEventWords) return std::nullopt;
   std::string text = "event  " + std::to_string(words[0]);
   if (const EventCodeName* code = FindEventCode(words[0])) {
     text += std::string(" ") + code->name;
@@ -159,101 +121,259 @@ std::string EventText(const std::string& value) {
   return text + args;
 }
 
+class TimelineReader {
+ public:
+  TimelineReader(const std::string& name, const TimelineSink& sink) : name_(name), sink_(sink) {}
+
+  bool Read(std::istream& in, std::string* error) {
+    std::vector<char> buffer(kLongestLine + 1);
+    while (true) {
+      in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      const auto got = static_cast<size_t>(in.gcount());
+      if (in.fail() && in.eof() && got == 0) break;
+      ++line_number_;
+      if (in.fail())
+        return Fail("a line longer than " + std::to_string(kLongestLine) + " bytes", error);
+      // The line end was taken too unless the file ended without one.
+      std::string_view line(buffer.data(), in.eof() ? got : got - 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) continue;
+      if (!(header_ ? HeaderLine(line) : BodyLine(line))) return Fail(problem_, error);
+      HandOn();
+      if (in.eof()) break;
+    }
+    if (in.bad()) {
+      *error = name_ + ": cannot read";
+      return false;
+    }
+    if (header_) {
+      *error = name_ + ": not a value change dump";
+      return false;
+    }
+    FlushRun(txd_);
+    FlushRun(rxd_);
+    Release(UINT64_MAX);
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& what, std::string* error) const {
+    *error = name_ + ":" + std::to_string(line_number_) + ": " + what;
+    return false;
+  }
+  bool Problem(std::string what) {
+    problem_ = std::move(what);
+    return false;
+  }
+
+  bool HeaderLine(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < line.size();) {
+      const size_t blank = std::min(line.find(' ', at), line.size());
+      if (blank > at) words.push_back(line.substr(at, blank - at));
+      at = blank + 1;
+    }
+    if (words.empty()) return true;
+    if (words[0] == "$enddefinitions") header_ = false;
+    if (words[0] != "$var") return true;
+    if (words.size() < 5) return Problem("$var needs a type, a width, an identifier and a name");
+    names_[std::string(words[3])] = std::string(words[4]);
+    return true;
+  }
+
+  bool BodyLine(std::string_view line) {
+    switch (line[0]) {
+      case '#':
+        return Stamp(line.substr(1));
+      case '$':  // $dumpvars, $end, $comment: nothing to list
+        return true;
+      case 's':
+        return StringChange(line.substr(1));
+      case '0':
+      case '1':
+      case 'x':
+      case 'X':
+      case 'z':
+      case 'Z':
+        return LevelChange(line[0], line.substr(1));
+      default:
+        return Problem("not a value change: '" + std::string(line.substr(0, 40)) + "'");
+    }
+  }
+
+  bool Stamp(std::string_view digits) {
+    uint64_t units = 0;
+    if (!ParseNumber(digits, 10, kLatestUnit, &units)) {
+      return Problem("the time stamp '#" + std::string(digits.substr(0, 40)) +
+                     "' is not a number of 100 ns units up to " + std::to_string(kLatestUnit));
+    }
+    const uint64_t ns = units * kUnitNs;
+    if (first_ns_ && ns < now_ns_) {
+      return Problem("time goes back, from #" + std::to_string(now_ns_ / kUnitNs) + " to #" +
+                     std::to_string(units));
+    }
+    if (!first_ns_) first_ns_ = ns;
+    now_ns_ = ns;
+    // A run that no byte can continue any more is named now.
+    for (ByteRun* run : {&txd_, &rxd_}) {
+      if (!run->bytes.empty() && now_ns_ > run->next_ns + ByteNs(run->baud)) FlushRun(*run);
+    }
+    return true;
+  }
+
+  // A signal's name, or nullptr (with the problem set) when it has none.
+  const std::string* Signal(std::string_view id) {
+    if (!first_ns_) {
+      Problem("a value change before the first time stamp");
+      return nullptr;
+    }
+    const auto named = names_.find(std::string(id));
+    if (named == names_.end()) {
+      Problem("no signal has the identifier '" + std::string(id.substr(0, 40)) + "'");
+      return nullptr;
+    }
+    return &named->second;
+  }
+
+  // "sVALUE ID": the writer escapes every blank of the value.
+  bool StringChange(std::string_view change) {
+    const size_t blank = change.find(' ');
+    if (blank == std::string_view::npos || change.find(' ', blank + 1) != std::string_view::npos) {
+      return Problem("a string value needs exactly one blank, before its signal");
+    }
+    const std::string* signal = Signal(change.substr(blank + 1));
+    if (signal == nullptr) return false;
+    std::string value;
+    if (!Unescape(change.substr(0, blank), &value)) {
+      return Problem("an escape in a string value is not \\xHH");
+    }
+    if (*signal == "txd_byte") return ByteValue(txd_, value);
+    if (*signal == "rxd_byte") return ByteValue(rxd_, value);
+    if (*signal == "event") {
+      const std::optional<std::string> text = EventText(value);
+      if (!text)
+        return Problem("an event value is not eight numbers: '" + value.substr(0, 40) + "'");
+      Add(now_ns_, *text);
+      return true;
+    }
+    // Where a string signal is listed, and how.
+    static constexpr std::pair<std::string_view, std::string_view> kListed[] = {
+        {"register_write", "register "}, {"debug", "debug  "}, {"engine_mode", "engine "}};
+    for (const auto& [listed, head] : kListed) {
+      if (*signal == listed) Add(now_ns_, std::string(head) + value);
+    }
+    return true;
+  }
+
+  // "HH@SPEED": the byte's value and the speed it was sent at.
+  bool ByteValue(ByteRun& run, const std::string& value) {
+    const size_t at = value.find('@');
+    uint64_t byte = 0;
+    uint64_t baud = 0;
+    if (at != 2 || !ParseNumber(std::string_view(value).substr(0, 2), 16, UINT8_MAX, &byte) ||
+        !ParseNumber(std::string_view(value).substr(3), 10, UINT32_MAX, &baud) || baud == 0) {
+      return Problem("a byte value is not HH@SPEED: '" + value.substr(0, 40) + "'");
+    }
+    const uint64_t byte_ns = ByteNs(baud);
+    // A pause of more than a byte-time, or another speed, ends the run.
+    if (!run.bytes.empty() &&
+        (baud != run.baud || now_ns_ > run.next_ns + byte_ns || run.bytes.size() == kLongestRun)) {
+      FlushRun(run);
+    }
+    if (run.bytes.empty()) {
+      run.start_ns = now_ns_;
+      run.baud = static_cast<uint32_t>(baud);
+    }
+    run.bytes.push_back(static_cast<uint8_t>(byte));
+    run.next_ns = now_ns_ + byte_ns;
+    return true;
+  }
+
+  bool LevelChange(char level, std::string_view id) {
+    const std::string* signal = Signal(id);
+    if (signal == nullptr) return false;
+    if (std::find(std::begin(kByteLines), std::end(kByteLines), *signal) != std::end(kByteLines)) {
+      return true;
+    }
+    const auto known = levels_.find(*signal);
+    if (known == levels_.end()) {
+      Add(now_ns_, "line   " + *signal + (level == '1' ? " high" : " low"));
+    } else if (known->second != level) {
+      Add(now_ns_, "line   " + *signal + (level == '1' ? " rises" : " falls"));
+    }
+    levels_[*signal] = level;
+    return true;
+  }
+
+  void FlushRun(ByteRun& run) {
+    if (run.bytes.empty()) return;
+    const uint64_t byte_ns = ByteNs(run.baud);
+    for (const LinePiece& piece : SplitLine(run.bytes.data(), run.bytes.size(), run.side)) {
+      char head[96];
+      std::snprintf(head, sizeof head, "%s %-6" PRIu32 " %-26s ", run.label, run.baud,
+                    piece.name.c_str());
+      Add(run.start_ns + piece.at * byte_ns, head + Hex(run.bytes, piece.at, piece.size));
+    }
+    run.bytes.clear();
+  }
+
+  void Add(uint64_t time_ns, std::string text) {
+    held_.emplace(std::pair{time_ns, sequence_++}, std::move(text));
+  }
+
+  // After each line: what is certain goes on; when too much waits behind an
+  // open run, the runs are named as they stand.
+  void HandOn() {
+    if (held_.size() > kMostHeld) {
+      FlushRun(txd_);
+      FlushRun(rxd_);
+    }
+    Release(now_ns_);
+  }
+
+  // Hands on every entry up to `time_ns` that no open run can precede.
+  void Release(uint64_t time_ns) {
+    for (const ByteRun* run : {&txd_, &rxd_}) {
+      if (!run->bytes.empty()) time_ns = std::min(time_ns, run->start_ns);
+    }
+    while (!held_.empty() && held_.begin()->first.first <= time_ns) {
+      char time[32];
+      std::snprintf(time, sizeof time, "%12.3f ms  ",
+                    static_cast<double>(held_.begin()->first.first - first_ns_.value_or(0)) / 1e6);
+      sink_(time + held_.begin()->second);
+      held_.erase(held_.begin());
+    }
+  }
+
+  const std::string& name_;
+  const TimelineSink& sink_;
+  size_t line_number_ = 0;
+  std::string problem_;
+  bool header_ = true;
+  std::map<std::string, std::string> names_;                   // identifier -> signal
+  std::map<std::string, char> levels_;                         // signal -> level
+  std::map<std::pair<uint64_t, uint64_t>, std::string> held_;  // (time, sequence) -> entry
+  uint64_t sequence_ = 0;
+  uint64_t now_ns_ = 0;
+  std::optional<uint64_t> first_ns_;
+  ByteRun txd_{"TXD", LineSide::kHost, 0, 0, 0, {}};
+  ByteRun rxd_{"RXD", LineSide::kEngine, 0, 0, 0, {}};
+};
+
 }  // namespace
 
-bool ReadTimeline(const std::string& path, std::vector<std::string>* lines, std::string* error) {
-  std::ifstream file(path);
+bool ReadTimeline(std::istream& trace, const std::string& name, const TimelineSink& sink,
+                  std::string* error) {
+  return TimelineReader(name, sink).Read(trace, error);
+}
+
+bool ReadTimelineFile(const std::string& path, const TimelineSink& sink, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
     *error = path + ": cannot read";
     return false;
   }
-  std::map<std::string, std::string> names;  // identifier -> signal
-  std::map<std::string, char> levels;
-  std::vector<Entry> entries;
-  ByteRun txd;
-  ByteRun rxd;
-  uint64_t now_ns = 0;
-  std::optional<uint64_t> first_ns;
-  bool header = true;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty()) continue;
-    if (header) {
-      std::stringstream words(line);
-      std::string word;
-      words >> word;
-      if (word == "$var") {
-        std::string type, width, id, name;
-        words >> type >> width >> id >> name;
-        names[id] = name;
-      } else if (word == "$enddefinitions") {
-        header = false;
-      }
-      continue;
-    }
-    if (line[0] == '#') {
-      now_ns = std::stoull(line.substr(1)) * kUnitNs;
-      if (!first_ns) first_ns = now_ns;
-      continue;
-    }
-    if (line[0] == 's') {
-      const size_t blank = line.rfind(' ');
-      if (blank == std::string::npos) continue;
-      const std::string value = Unescape(line.substr(1, blank - 1));
-      const std::string& signal = names[line.substr(blank + 1)];
-      if (signal == "txd_byte" || signal == "rxd_byte") {
-        ByteRun& run = signal == "txd_byte" ? txd : rxd;
-        const char* label = signal == "txd_byte" ? "TXD" : "RXD";
-        const uint32_t baud = static_cast<uint32_t>(std::stoul(value.substr(value.find('@') + 1)));
-        const uint64_t byte_ns = kBitsPerByte * 1'000'000'000ull / baud;
-        // A pause of more than a byte-time, or another speed, ends the run.
-        if (!run.bytes.empty() && (baud != run.baud || now_ns > run.next_ns + byte_ns)) {
-          FlushRun(run, label, &entries);
-        }
-        if (run.bytes.empty()) {
-          run.start_ns = now_ns;
-          run.baud = baud;
-        }
-        run.bytes.push_back(static_cast<uint8_t>(std::stoul(value, nullptr, 16)));
-        run.next_ns = now_ns + byte_ns;
-      } else if (signal == "register_write") {
-        entries.push_back({now_ns, "register " + value});
-      } else if (signal == "event") {
-        entries.push_back({now_ns, EventText(value)});
-      } else if (signal == "debug") {
-        entries.push_back({now_ns, "debug  " + value});
-      } else if (signal == "engine_mode") {
-        entries.push_back({now_ns, "engine " + value});
-      }
-      continue;
-    }
-    const std::string id = line.substr(1);
-    const std::string& signal = names[id];
-    if (signal == "txd" || signal == "rxd" || signal.empty()) continue;  // drawn as bytes
-    const char level = line[0];
-    const auto known = levels.find(id);
-    if (known == levels.end()) {
-      entries.push_back({now_ns, "line   " + signal + (level == '1' ? " high" : " low")});
-    } else if (known->second != level) {
-      entries.push_back({now_ns, "line   " + signal + (level == '1' ? " rises" : " falls")});
-    }
-    levels[id] = level;
-  }
-  if (header) {
-    *error = path + ": not a value change dump";
-    return false;
-  }
-  FlushRun(txd, "TXD", &entries);
-  FlushRun(rxd, "RXD", &entries);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.time_ns < b.time_ns; });
-  for (const Entry& entry : entries) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%12.3f ms  ",
-                  static_cast<double>(entry.time_ns - first_ns.value_or(0)) / 1e6);
-    lines->push_back(time + entry.text);
-  }
-  return true;
+  return ReadTimeline(file, path, sink, error);
 }
 
 }  // namespace vyn::cli

@@ -1,7 +1,6 @@
 // vynhw trace FILE.vcd: a line trace (written with --trace) as a timeline.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "arguments.h"
 #include "commands.h"
@@ -17,7 +16,8 @@ std::string TraceUsage() {
          "Prints a line trace of the simulated terminal (--trace FILE.vcd on the other\n"
          "commands) as a time-ordered list: line edges, register writes by name, the bytes\n"
          "on TXD and RXD grouped into packets with their names, event records and\n"
-         "debugger lines.\n\n" +
+         "debugger lines, as it reads the trace. A line that no such trace holds ends\n"
+         "it with FILE:LINE and what is wrong (exit status 2).\n\n" +
          HelpFooter(TraceOptions());
 }
 
@@ -31,13 +31,15 @@ int TraceCommand(int argc, char** argv) {
     return kExitOk;
   }
   if (arguments.positional().size() != 1) return UsageError("trace", "one trace file, please");
-  std::vector<std::string> lines;
   std::string error;
-  if (!ReadTimeline(arguments.positional()[0], &lines, &error)) {
+  const bool read = ReadTimelineFile(
+      arguments.positional()[0], [](const std::string& line) { std::printf("%s\n", line.c_str()); },
+      &error);
+  std::fflush(stdout);
+  if (!read) {
     std::fprintf(stderr, "vynhw trace: %s\n", error.c_str());
     return kExitUsage;
   }
-  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return kExitOk;
 }
 
