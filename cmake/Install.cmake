@@ -9,6 +9,13 @@ add_library(VynHw::VynHwStatic ALIAS vynhw_driver)
 set_target_properties(vynhw_driver PROPERTIES EXPORT_NAME VynHwStatic)
 target_include_directories(VynHw INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_include_directories(vynhw_driver INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# A consumer that links with the C compiler (a project of C alone) gets no
+# C++ runtime of its own: the installed static library names the one it was
+# built with, as its pkg-config file does.
+foreach(_runtime stdc++ m)
+  target_link_libraries(vynhw_driver INTERFACE
+    "$<INSTALL_INTERFACE:$<$<NOT:$<LINK_LANGUAGE:CXX>>:${_runtime}>>")
+endforeach()
 
 set(VYNHW_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VynHw)
 
@@ -62,6 +69,13 @@ install(FILES ${PROJECT_BINARY_DIR}/vynhw.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}
 # they are in the tree.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/vynhw.1 ${PROJECT_SOURCE_DIR}/docs/man/vynhw-engine.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides go into the doc folder itself, pictures included; the README
+# beside them links to them there rather than to docs/.
+file(READ ${PROJECT_SOURCE_DIR}/README.md _readme)
+string(REPLACE "](docs/" "](" _readme "${_readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/README.md "${_readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+install(FILES ${PROJECT_BINARY_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  FILES_MATCHING PATTERN "*.md" PATTERN "*.cfg" PATTERN "*.scn" PATTERN "man" EXCLUDE)
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.cfg" PATTERN "*.scn" PATTERN "*.png"
+  PATTERN "man" EXCLUDE)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the project and reads the demo barcodes on the simulated terminal.
+# Installs what the build needs (nothing of the test toolchain), builds the
+# project and reads the demo barcodes on the simulated terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh build
 scripts/build.sh release
 exec build/release/tools/vynhw/vynhw read "$@"

@@ -22,11 +22,11 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ -z "$wine" ] ||
    ! command -v wineboot >/dev/null || ! command -v wineserver >/dev/null ||
    [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
   if [ "${CI:-}" = true ]; then
-    echo "windows tests: mingw-w64, wine64 or the googletest sources are missing (scripts/setup.sh)" >&2
+    echo "windows tests: mingw-w64, wine64 or the googletest sources are missing (scripts/setup.sh windows)" >&2
     exit 1
   fi
   echo "SKIPPED windows tests (VynHw.dll, unit suite under Wine, Win32 backend end to end):" \
-       "mingw-w64, wine64 or googletest is not installed; scripts/setup.sh installs them" >&2
+       "mingw-w64, wine64 or googletest is not installed; scripts/setup.sh windows installs them" >&2
   exit 0
 fi
 

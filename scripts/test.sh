@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh all
 jobs=$(nproc)
 
 # Each stage says how long it took, so a slow one is seen in CI's output.

@@ -20,4 +20,36 @@ void ClearFailureNotes() {
   if (Diagnostics* diagnostics = InstalledDiagnostics()) diagnostics->ClearFailureNotes();
 }
 
+DeviceFacts LookAtDevice(const std::string& path) {
+  Diagnostics* diagnostics = InstalledDiagnostics();
+  return diagnostics != nullptr ? diagnostics->LookAtDevice(path) : DeviceFacts{};
+}
+
+std::string TerminalHolder(const std::string& folder) {
+  Diagnostics* diagnostics = InstalledDiagnostics();
+  return diagnostics != nullptr ? diagnostics->TerminalHolder(folder) : std::string();
+}
+
+const char* DeviceKindText(DeviceKind kind) {
+  switch (kind) {
+    case DeviceKind::kUnknown:
+      return "of a kind this backend cannot tell";
+    case DeviceKind::kMissing:
+      return "missing";
+    case DeviceKind::kNotADevice:
+      return "not a device";
+    case DeviceKind::kPseudoTerminal:
+      return "a pseudo-terminal";
+    case DeviceKind::kUsbAdapter:
+      return "a USB serial adapter";
+    case DeviceKind::kUsbModem:
+      return "a USB modem-class port";
+    case DeviceKind::kSerialPort:
+      return "a serial port of this machine";
+    case DeviceKind::kOtherDevice:
+      return "a device of another kind";
+  }
+  return "";
+}
+
 }  // namespace vyn::platform

@@ -5,8 +5,11 @@
 // the wrappers of os.h, as injected faults do, so every backend has it.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/device_facts.h"
 #include "platform/failure_note.h"
 
 namespace vyn::platform {
@@ -15,6 +18,18 @@ namespace vyn::platform {
 // backend that knows no more than the driver's results).
 std::vector<FailureNote> FailureNotes();
 void ClearFailureNotes();
+
+// What the installed backend finds out about a serial device without opening
+// it (device_facts.h), and who drives the terminal whose windows live in a
+// folder (empty: nobody, or it cannot be told).
+DeviceFacts LookAtDevice(const std::string& path);
+std::string TerminalHolder(const std::string& folder);
+
+// The driver's serial ports as the wrappers of os.h saw them, on every
+// backend: how many are open now (an engine whose bring-up failed has its
+// port closed), and how many opens succeeded since the process began.
+uint32_t SerialPortsOpen();
+uint32_t SerialPortsOpened();
 
 // Asks the driver to stop talking to the engine: from now on every serial
 // exchange fails at once (opening the port, an RTS change, a read, a write)

@@ -31,6 +31,10 @@ static_assert(std::atomic<uint8_t>::is_always_lock_free);
 std::atomic<int64_t> g_skipped_ms{0};
 constexpr int64_t kMsPerSecond = 1000;
 
+// The driver's serial ports, as the wrappers saw them open and close.
+std::atomic<uint32_t> g_ports_open{0};
+std::atomic<uint32_t> g_ports_opened{0};
+
 // Whether the calling thread's last fallible call failed by injection, so
 // that LastError reports the injected code rather than the backend's.
 VYN_FAST_TLS thread_local bool t_last_failure_injected = false;
@@ -81,6 +85,9 @@ void ShieldFromStop(bool on) {
     g_stop.fetch_and(static_cast<uint8_t>(~kStopShielded));
   }
 }
+
+uint32_t SerialPortsOpen() { return g_ports_open.load(); }
+uint32_t SerialPortsOpened() { return g_ports_opened.load(); }
 
 // True while a stop request breaks serial exchanges off.
 static bool Stopped() { return g_stop.load() == kStopRequested; }
@@ -147,10 +154,17 @@ int64_t PerformanceFrequency() { return Current().clock->PerformanceFrequency();
 
 Handle SerialOpen(const char* name) {
   if (Injected(Call::kSerialOpen) || Stopped()) return kInvalidHandle;
-  return Current().serial->Open(name);
+  const Handle port = Current().serial->Open(name);
+  if (port != kInvalidHandle) {
+    platform::g_ports_open.fetch_add(1);
+    platform::g_ports_opened.fetch_add(1);
+  }
+  return port;
 }
 bool SerialClose(Handle port) {
-  return !Injected(Call::kSerialClose) && Current().serial->Close(port);
+  if (Injected(Call::kSerialClose) || !Current().serial->Close(port)) return false;
+  platform::g_ports_open.fetch_sub(1);
+  return true;
 }
 bool SerialGetSettings(Handle port, platform::SerialSettings* settings) {
   return !Injected(Call::kSerialGetSettings) && Current().serial->GetSettings(port, settings);

@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "platform/device_facts.h"
 #include "platform/failure_note.h"
 #include "platform/handle.h"
 
@@ -241,6 +243,19 @@ class Diagnostics {
   // on a backend that knows no more than the driver's results.
   virtual std::vector<FailureNote> FailureNotes() = 0;
   virtual void ClearFailureNotes() = 0;
+  // What can be found out about the serial device at `path` (a device path
+  // or a port's setting) without opening it. The kind is unknown on a
+  // backend that cannot look.
+  virtual DeviceFacts LookAtDevice(const std::string& path) {
+    (void)path;
+    return {};
+  }
+  // The program that drives the terminal whose windows live in `folder`
+  // ("process 1234 (vynhw)"), or empty when none does or none can be told.
+  virtual std::string TerminalHolder(const std::string& folder) {
+    (void)folder;
+    return "";
+  }
 };
 
 // Everything a backend provides. The pointers stay valid while it is

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host_test.h"
+#include "platform/host/failure_notes.h"
 #include "platform/host/last_error.h"
 #include "support/refused_window_accesses.h"
 
@@ -47,10 +48,12 @@ class HostIoTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
   // One process's view of the windows.
-  std::unique_ptr<HostIoSpace> MakeIo(const std::string& extra = "") {
+  std::unique_ptr<HostIoSpace> MakeIo(
+      const std::string& extra = "",
+      platform::host::WindowUse use = platform::host::WindowUse::kWatch) {
     settings_.push_back(std::make_unique<platform::Settings>(
         platform::Settings::Parse("[host]\nmemory.folder = " + folder() + "\n" + extra)));
-    return std::make_unique<HostIoSpace>(*settings_.back());
+    return std::make_unique<HostIoSpace>(*settings_.back(), use);
   }
   std::string folder() const { return folder_.path() + "/memory"; }
 
@@ -153,6 +156,47 @@ TEST_F(HostIoTest, OnlyTheTerminalsWindowsMapAndDevMemNeedsTheExactConsent) {
   ASSERT_NE(careless->Map(kControlGpioBase, kGpioBytes), nullptr);
   EXPECT_TRUE(std::filesystem::exists(folder() + "/window-48055000"))
       << "without the consent the registers stay in files";
+}
+
+// One library instance drives a terminal: its first register window takes
+// the folder's lock, a second instance (here or in another process) is
+// refused its register windows until the first has unmapped them all, and
+// readers of the RAM windows and watchers are never held up.
+TEST_F(HostIoTest, ASecondInstanceGetsNoRegisterWindowWhileTheFirstDrivesThem) {
+  using platform::host::WindowUse;
+  platform::host::ClearFailureNotes();
+  auto first = MakeIo("", WindowUse::kDrive);
+  void* control = first->Map(kControlGpioBase, kGpioBytes);
+  void* pads = first->Map(kPadConfBase, kPadConfBytes);
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(pads, nullptr);
+
+  auto second = MakeIo("", WindowUse::kDrive);
+  EXPECT_EQ(second->Map(kControlGpioBase, kGpioBytes), nullptr);
+  EXPECT_EQ(platform::host::LastError(), static_cast<uint32_t>(EBUSY));
+  const std::vector<platform::host::FailureNote> notes = platform::host::FailureNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].step, platform::host::FailedStep::kTerminalOwner);
+  EXPECT_EQ(notes[0].path, folder());
+  EXPECT_EQ(notes[0].detail.rfind("held by process " + std::to_string(getpid()) + " (", 0), 0u)
+      << notes[0].detail;
+  EXPECT_NE(second->Map(kEventLogBase, kEventLogBytes), nullptr) << "the ring is for everyone";
+  EXPECT_NE(MakeIo()->Map(kControlGpioBase, kGpioBytes), nullptr) << "a watcher maps";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto other = MakeIo("", WindowUse::kDrive);
+    _exit(other->Map(kControlGpioBase, kGpioBytes) == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process was let in";
+
+  first->Unmap(control, kGpioBytes);
+  EXPECT_EQ(second->Map(kControlGpioBase, kGpioBytes), nullptr) << "one window is still driven";
+  first->Unmap(pads, kPadConfBytes);
+  EXPECT_NE(second->Map(kControlGpioBase, kGpioBytes), nullptr) << "the last unmap lets go";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "host_test.h"
 #include "interface/driver_state.h"
+#include "platform/host/failure_notes.h"
 #include "platform/host/last_error.h"
 #include "platform/host/serial_device.h"
 #include "serial/port_log.h"
@@ -215,14 +216,110 @@ TEST_F(HostSerialTest, FailuresComeBackWithTheSystemsError) {
   EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EBADF));
 }
 
-TEST_F(HostSerialTest, AReadFailsOnceTheOtherEndHasGone) {
+// A hung-up line is not a quiet one: it is noted once, with its cause. From
+// then on a write fails at once with the same error, and a read fails with
+// it after sleeping out its own time-out, so that a caller polling a dead
+// line keeps the pace of a quiet one without spending the CPU; the modem
+// calls do not blame the missing modem lines for it.
+TEST_F(HostSerialTest, ALineWhoseOtherEndHasGoneIsNotedAsHungUpAndReadsKeepTheirPace) {
+  using platform::host::FailedStep;
+  platform::host::ClearFailureNotes();
   pty_.CloseMaster();
-  SetTimeouts({0, 0, 2000, 0, 0});
+  constexpr uint32_t kReadTimeoutMs = 300;
+  // A spinning read would spend most of its time-out on the CPU.
+  constexpr double kMostCpuMs = kReadTimeoutMs / 3.0;
+  SetTimeouts({0, 0, kReadTimeoutMs, 0, 2000});
   uint8_t byte = 0;
-  uint32_t received = 0;
-  double ms = MillisecondsOf([&] { EXPECT_FALSE(serial().Read(port_, &byte, 1, &received)); });
-  EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EIO));
-  EXPECT_LT(ms, kLateMs) << "a dead line fails at once, not at the time-out";
+  uint32_t count = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const double cpu_before_ms = ThreadCpuMilliseconds();
+    const double read_ms = MillisecondsOf([&] {
+      EXPECT_FALSE(serial().Read(port_, &byte, 1, &count));
+      EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EIO));
+    });
+    EXPECT_GE(read_ms, kReadTimeoutMs) << "a dead line's read keeps its time-out";
+    EXPECT_LT(ThreadCpuMilliseconds() - cpu_before_ms, kMostCpuMs) << "asleep, not spinning";
+    const double write_ms = MillisecondsOf([&] {
+      EXPECT_FALSE(serial().Write(port_, &byte, 1, &count));
+      EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EIO));
+    });
+    EXPECT_LT(write_ms, kLateMs) << "a dead line's write fails at once";
+  }
+  uint32_t status = 0;
+  EXPECT_FALSE(serial().GetModemStatus(port_, &status));
+  const std::vector<platform::host::FailureNote> notes = platform::host::FailureNotes();
+  ASSERT_EQ(notes.size(), 1u) << "the hang-up alone, once";
+  EXPECT_EQ(notes[0].step, FailedStep::kLineHungUp);
+  EXPECT_EQ(notes[0].path, pty_.slave_path());
+  EXPECT_EQ(notes[0].error, EIO);
+  EXPECT_EQ(notes[0].count, 1u);
+}
+
+// Bytes went out and none came back: the port says so when it closes, so
+// that a bring-up that failed in silence can be told from one that failed
+// on garbled replies.
+TEST_F(HostSerialTest, APortThatSentAndNeverReceivedSaysSoWhenItCloses) {
+  using platform::host::FailedStep;
+  const Bytes command = {0x04, 0xA3, 0x04, 0x00, 0xFF, 0x55};
+  struct Case {
+    const char* what;
+    Bytes reply;
+    bool noted;
+  };
+  const Case cases[] = {{"no reply", {}, true}, {"a reply", {0x04}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::host::ClearFailureNotes();
+    uint32_t count = 0;
+    ASSERT_TRUE(
+        serial().Write(port_, command.data(), static_cast<uint32_t>(command.size()), &count));
+    EXPECT_EQ(pty_.Read(command.size()), command);
+    if (!c.reply.empty()) MakeAvailable(c.reply);
+    ASSERT_TRUE(serial().Close(port_));
+    const std::vector<platform::host::FailureNote> notes = platform::host::FailureNotes();
+    ASSERT_EQ(notes.size(), c.noted ? 1u : 0u);
+    if (c.noted) {
+      EXPECT_EQ(notes[0].step, FailedStep::kNoReply);
+      EXPECT_EQ(notes[0].path, pty_.slave_path());
+      EXPECT_EQ(notes[0].detail, "not one byte came back");
+    }
+    port_ = serial().Open("COM3:");
+    ASSERT_NE(port_, platform::kInvalidHandle);
+  }
+}
+
+// The notes stay few: the first of each step, path and error, up to the
+// bound, however many failures come; a repeat counts up.
+TEST_F(HostSerialTest, FailureNotesKeepEachErrorOfAPathUpToTheirBound) {
+  using platform::host::FailedStep;
+  using platform::host::kMostNotes;
+  platform::host::ClearFailureNotes();
+  const std::string path = folder_.path() + "/later";
+  std::string settings = "[host]\nserial.COM1 = " + path + "\n";
+  constexpr int kMissing = 20;
+  for (int n = 2; n < 2 + kMissing; ++n) {
+    settings += "serial.COM" + std::to_string(n) + " = " + folder_.path() + "/missing" +
+                std::to_string(n) + "\n";
+  }
+  MakeBackend(settings);
+  // One path, two errors: missing first, then not a tty.
+  EXPECT_EQ(serial().Open("COM1:"), platform::kInvalidHandle);
+  std::ofstream(path) << "x";
+  EXPECT_EQ(serial().Open("COM1:"), platform::kInvalidHandle);
+  EXPECT_EQ(serial().Open("COM1:"), platform::kInvalidHandle);
+  for (int n = 2; n < 2 + kMissing; ++n) {
+    EXPECT_EQ(serial().Open(("COM" + std::to_string(n) + ":").c_str()), platform::kInvalidHandle);
+  }
+  const std::vector<platform::host::FailureNote> notes = platform::host::FailureNotes();
+  ASSERT_EQ(notes.size(), kMostNotes) << "22 failures, bounded";
+  EXPECT_EQ(notes[0].path, path);
+  EXPECT_EQ(notes[0].error, ENOENT);
+  EXPECT_EQ(notes[1].path, path);
+  EXPECT_EQ(notes[1].error, ENOTTY);
+  EXPECT_EQ(notes[1].count, 2u) << "the same failure again counts up";
+  EXPECT_EQ(notes.back().path, folder_.path() + "/missing" + std::to_string(kMostNotes - 1))
+      << "the first ones are kept";
 }
 
 struct CtsCase {

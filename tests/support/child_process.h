@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +135,14 @@ class ChildProcess {
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
 
+  // What the process used (CPU time, peak memory), once Wait returned.
+  const rusage& usage() const { return usage_; }
+  // Its CPU time, user and system, once Wait returned.
+  std::chrono::microseconds cpu_time() const {
+    const auto us = [](const timeval& t) { return int64_t{t.tv_sec} * 1'000'000 + t.tv_usec; };
+    return std::chrono::microseconds(us(usage_.ru_utime) + us(usage_.ru_stime));
+  }
+
  private:
   ChildProcess(pid_t pid, int out_fd, int err_fd)
       : pid_(pid),
@@ -194,7 +203,7 @@ class ChildProcess {
 
   bool Reap(bool block) {
     if (reaped_) return true;
-    if (waitpid(pid_, &status_, block ? 0 : WNOHANG) == pid_) reaped_ = true;
+    if (wait4(pid_, &status_, block ? 0 : WNOHANG, &usage_) == pid_) reaped_ = true;
     return reaped_;
   }
 
@@ -220,6 +229,7 @@ class ChildProcess {
   int err_fd_;
   int pid_fd_;
   int status_ = 0;
+  rusage usage_{};
   bool reaped_ = false;
   std::string out_;
   std::string err_;

@@ -17,4 +17,20 @@ inline constexpr bool kSanitizedBuild = false;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitizedBuild = true;
+#else
+inline constexpr bool kThreadSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kThreadSanitizedBuild = false;
+#endif
+
+// A sanitizer's shadow memory (and the freed blocks AddressSanitizer keeps)
+// swamp what a process itself holds: its peak memory means nothing then.
+inline constexpr bool kMemoryMeasurable = !kSanitizedBuild && !kThreadSanitizedBuild;
+
 }  // namespace vyn::test

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/emulator.h"
+#include "support/sanitized_build.h"
 
 namespace vyn::test {
 namespace {
@@ -111,6 +113,27 @@ TEST_F(FlashCommandTest, ReportsTheBlocksTheEngineRefused) {
   const ToolRun json = Tool("flash --json --scenario " + scenario + " " + Image());
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_NE(json.lines[0].find("\"refused_blocks\":[2,3]"), std::string::npos) << json.lines[0];
+}
+
+// The image is read into memory once and downloaded from there: the largest
+// image costs its own size, not twice that (a download the engine refuses at
+// once keeps the library's share small).
+TEST_F(FlashCommandTest, HoldsTheImageOnce) {
+  if (!kMemoryMeasurable) GTEST_SKIP() << "the sanitizer's memory swamps the image's";
+  constexpr size_t kLargest = size_t{16} << 20;
+  const std::string refusing = Write("engine.scn", "[engine.faults]\ntransfer_answer = 06\n");
+  const auto peak_kib = [&](const std::string& image) {
+    const std::unique_ptr<ChildProcess> tool =
+        ChildProcess::Start({VYNHW_TOOL_PROGRAM, "flash", "--json", "--scenario", refusing, image});
+    EXPECT_NE(tool, nullptr);
+    if (tool == nullptr) return long{0};
+    EXPECT_EQ(tool->Wait(std::chrono::seconds(20)), 1) << tool->err();
+    return tool->usage().ru_maxrss;
+  };
+  const long small = peak_kib(Image());
+  const long largest = peak_kib(Write("largest.bin", std::string(kLargest, 'A')));
+  EXPECT_LT(largest - small, static_cast<long>(kLargest / 1024 * 3 / 2))
+      << "peak " << largest << " KiB against " << small << " KiB for a small image";
 }
 
 TEST_F(FlashCommandTest, RefusesImagesThatCannotBeFlashed) {

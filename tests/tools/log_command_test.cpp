@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -193,6 +194,18 @@ TEST_F(LogCommandTest, RefusesWhatItCannotRead) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+
+  // A ring that is there but cannot be mapped: the file and the reason.
+  const std::string ring = folder() + "/window-8009B000";
+  std::remove(ring.c_str());
+  std::filesystem::create_directory(ring);
+  const ToolRun unmappable = Log({});
+  EXPECT_EQ(unmappable.status, 1);
+  EXPECT_EQ(unmappable.err, "vynhw log: cannot map the event ring in " + ring +
+                                "\nvynhw log: cannot map the window file " + ring +
+                                ": Is a directory\nvynhw log:   hint: memory.folder in [host] "
+                                "must be a folder you may write\n");
+  std::filesystem::remove(ring);
 }
 
 }  // namespace

@@ -130,13 +130,13 @@ TEST_F(ServiceCommandsTest, CalibrateShowsTheTwelveValues) {
   const ToolRun json = Tool("calibrate --json");
   EXPECT_EQ(json.status, 0);
   EXPECT_THAT(json.out, HasSubstr("\"result\":0,"));
-  EXPECT_THAT(json.out, HasSubstr("\"words\":[1,2,3,4,5,6,7,8,9,10,11,65535]}"));
+  EXPECT_THAT(json.out, HasSubstr("\"words\":[1,2,3,4,5,6,7,8,9,10,11,65535],"));
 
   const std::string silent = Write("silent.scn", "[engine.calibration]\ninterval_ms = 60000\n");
   const ToolRun none = Tool("calibrate --polls 3 --json", silent);
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.out, HasSubstr("\"result\":2,\"calls\":3,"));
-  EXPECT_THAT(none.out, HasSubstr("\"words\":[]}"));
+  EXPECT_THAT(none.out, HasSubstr("\"words\":[],"));
 }
 
 TEST_F(ServiceCommandsTest, EepromShowsTheSwingBlockAndTheModelFlag) {
@@ -150,7 +150,7 @@ TEST_F(ServiceCommandsTest, EepromShowsTheSwingBlockAndTheModelFlag) {
   const ToolRun json = Tool("eeprom --json");
   EXPECT_EQ(json.status, 0);
   EXPECT_THAT(json.out, HasSubstr("\"swing_words\":[16,32,0,0,0,0,0,0,0,0,0,0,0,2,0,0]"));
-  EXPECT_THAT(json.out, HasSubstr("\"model_result\":8,\"model_flag_set\":false}"));
+  EXPECT_THAT(json.out, HasSubstr("\"model_result\":8,\"model_flag_set\":false,"));
 
   const ToolRun absent = Tool("eeprom --json", Write("absent.scn", "[eeprom]\npresent = no\n"));
   EXPECT_EQ(absent.status, 1);

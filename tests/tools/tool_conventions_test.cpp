@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,16 @@ TEST_F(ToolConventionsTest, HelpVersionAndUsageErrorsFollowTheConventions) {
       EXPECT_THAT(run.out, HasSubstr("exit status:\n  0    the command did its job\n"));
     }
   }
-  const ToolRun version = Tool({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(
-      version.out, std::regex("vynhw [0-9.]+ \\(library [0-9.]+, engine model .+\\)\n")))
-      << version.out;
+  for (const std::vector<std::string>& asked :
+       {std::vector<std::string>{"--version"}, {"-V"}, {"read", "--version"}, {"info", "-V"}}) {
+    const ToolRun version = Tool(asked);
+    EXPECT_EQ(version.status, 0) << asked.back();
+    EXPECT_TRUE(std::regex_match(
+        version.out, std::regex("vynhw [0-9.]+ \\(library [0-9.]+, engine model .+\\)\n")))
+        << version.out;
+  }
+  EXPECT_EQ(Tool({"help", "read"}).out, Tool({"read", "--help"}).out);
+  EXPECT_THAT(Tool({"help"}).out, StartsWith("usage: vynhw <command>"));
 
   struct Case {
     std::vector<std::string> arguments;
@@ -85,6 +91,7 @@ TEST_F(ToolConventionsTest, HelpVersionAndUsageErrorsFollowTheConventions) {
       {{"read", "--timeout", "0"},
        "vynhw read: --timeout wants 1 to 600000 (see 'vynhw read --help')\n"},
       {{"frobnicate"}, "vynhw: unknown command 'frobnicate' (see 'vynhw --help')\n"},
+      {{"help", "frobnicate"}, "vynhw: unknown command 'frobnicate' (see 'vynhw --help')\n"},
       {{}, "vynhw: a command is missing (see 'vynhw --help')\n"},
   };
   for (const Case& c : usage_errors) {
@@ -159,6 +166,48 @@ TEST_F(ToolConventionsTest, FailedWorkExitsOne) {
   EXPECT_THAT(read.out, HasSubstr("{\"reads\":2,\"delivered\":0,"));
   EXPECT_THAT(read.out, HasSubstr("\"exit_status\":1,"));
   EXPECT_THAT(read.err, HasSubstr("vynhw read: no read was delivered\n"));
+
+  // An engine that never came up has its port closed, and its reads would
+  // not move the simulated clock: they are not attempted.
+  const std::string gapless = Write("gapless.scn", "[engine]\npacket_gap_ms = 0\n");
+  for (const std::string& dead : {silent, gapless}) {
+    const ToolRun dead_read =
+        Tool({"read", "--scenario", dead, "--count", "3", "--timeout", "200"});
+    EXPECT_EQ(dead_read.status, 1) << dead;
+    EXPECT_THAT(dead_read.out, HasSubstr("\n0 reads: 0 delivered,"));
+    EXPECT_EQ(
+        dead_read.err,
+        "vynhw read: the engine does not work (its bring-up failed): no read was attempted\n");
+  }
+}
+
+TEST_F(ToolConventionsTest, ServiceCommandsSayWhyTheyFailed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"scantest", "--selector", "9"},
+       "vynhw scantest: LSCHwScanTest refused the test with -2: selector 9 is not one of 1..8\n"},
+      {{"calibrate", "--polls", "2", "--scenario",
+        Write("slow.scn",
+              "[engine.calibration]\n"
+              "interval_ms = 5000\n")},
+       "vynhw calibrate: no calibration result after 2 calls (the last returned 2)\n"},
+      {{"eeprom", "--scenario", Write("bare.scn", "[eeprom]\npresent = no\n")},
+       "vynhw eeprom: the swing parameters could not be read (LSCHwGetEepromSwingParam "
+       "returned 8)\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments[0];
+    EXPECT_EQ(run.err, c.error);
+    std::vector<std::string> json = c.arguments;
+    json.push_back("--json");
+    EXPECT_THAT(Tool(json).out,
+                HasSubstr("\"interrupted\":null,\"exit_status\":1,\"failures\":[]}"))
+        << c.arguments[0];
+  }
 }
 
 TEST_F(ToolConventionsTest, TheDefaultEngineHonoursTheEnablesOfTheConfiguration) {
@@ -231,6 +280,43 @@ TEST_F(ReadTimeTest, AReadCostsTheScanAndThePacketWhateverTheScanTime) {
       EXPECT_GE(ms, scan_ms);
       EXPECT_LE(ms, (scan_ms + exchange_ms) * 1.01) << "scan " << scan_ms << " ms";
     }
+  }
+}
+
+// The demo installs what the build needs and not the test toolchain; the
+// test command installs all of it. Each script's own call of the setup
+// script is asked which packages it would install.
+TEST(SetupScriptTest, TheDemoInstallsTheBuildAloneAndTheTestsEverything) {
+  const std::vector<std::string> build_only = {"cmake", "ninja-build", "g++", "libgtest-dev",
+                                               "libgmock-dev"};
+  const std::vector<std::string> for_tests = {
+      "clang", "libclang-rt-dev",         "libbenchmark-dev", "sigrok-cli", "pkgconf", "mingw-w64",
+      "wine",  "g++-arm-linux-gnueabihf", "qemu-user-static"};
+  const auto packages_of = [](const std::string& script) {
+    std::istringstream lines(ReadWholeFile(std::string(VYNHW_SOURCE_DIR) + "/scripts/" + script));
+    std::string call;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("scripts/setup.sh", 0) == 0) call = line;
+    }
+    EXPECT_FALSE(call.empty()) << script << " calls no setup";
+    const std::unique_ptr<ChildProcess> list = ChildProcess::Start(
+        {"/bin/bash", "-c",
+         "cd '" VYNHW_SOURCE_DIR "' && " +
+             call.replace(0, std::string("scripts/setup.sh").size(), "scripts/setup.sh --list")});
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return std::string();
+    EXPECT_EQ(list->Wait(kToolRun), 0) << list->err();
+    return "\n" + list->out();
+  };
+  const std::string demo = packages_of("demo.sh");
+  const std::string all = packages_of("test.sh");
+  for (const std::string& package : build_only) {
+    EXPECT_THAT(demo, HasSubstr("\n" + package + "\n"));
+    EXPECT_THAT(all, HasSubstr("\n" + package + "\n"));
+  }
+  for (const std::string& package : for_tests) {
+    EXPECT_THAT(demo, Not(HasSubstr("\n" + package + "\n"))) << "the demo does not test";
+    EXPECT_THAT(all, HasSubstr("\n" + package + "\n"));
   }
 }
 

@@ -1,7 +1,7 @@
 // The guide's walkthrough of the engine model in a second process, run as
-// written: its shell blocks and its settings block are taken from
-// docs/host-backend.md, with the guide's /tmp/vynhw moved into a folder of
-// the test's own and the pseudo-terminal's name the one the engine printed.
+// written: its shell blocks from docs/host-backend.md, in order, with only
+// the guide's /tmp/vynhw moved into a folder of the test's own and the
+// tools' folders of the clone's release build made this build's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "host/host_test.h"
-#include "platform/settings.h"
 #include "support/child_process.h"
 
 namespace vyn::test {
@@ -24,7 +23,10 @@ using ::testing::HasSubstr;
 constexpr auto kWalkthrough = 60s;
 constexpr const char* kSection = "## Step by step: the engine model in a second process";
 constexpr const char* kGuideFolder = "/tmp/vynhw";
-constexpr const char* kGuidePty = "/dev/pts/7";
+// Where the guide finds the tools: the clone's release build. The engine's
+// folder first, since the tool's is a prefix of it.
+constexpr const char* kGuideEngineFolder = "$PWD/build/release/tools/vynhw-engine";
+constexpr const char* kGuideToolFolder = "$PWD/build/release/tools/vynhw";
 
 // The code blocks of one kind ("sh", "ini") in `text`, in order, with the
 // indentation of a list item removed.
@@ -64,37 +66,23 @@ TEST(Walkthrough, TheEngineModelInASecondProcessRunsAsWritten) {
   ASSERT_NE(section, std::string::npos);
   const std::string steps = guide.substr(section, guide.find("\n## ", section + 1) - section);
   const std::vector<std::string> shell = Blocks(steps, "sh");
-  const std::vector<std::string> ini = Blocks(steps, "ini");
-  ASSERT_EQ(shell.size(), 2u) << "start the engine; run the tool";
-  ASSERT_EQ(ini.size(), 1u) << "the settings";
+  ASSERT_EQ(shell.size(), 3u) << "start the engine; write the settings; run the tool";
 
   TempFolder folder;
-  const std::string settings = ReplaceAll(ini[0], kGuideFolder, folder.path());
-  std::vector<std::string> errors;
-  platform::Settings::Parse(settings, "reader.conf", &errors);
-  EXPECT_EQ(errors, std::vector<std::string>{}) << "the guide's settings read without a word";
-
-  // The settings block goes where its first line says, with the line the
-  // engine printed; the engine ends with the script.
   const std::string wrappers = folder.path() + "/bin";
-  const std::string script =
-      "set -e\nexport PATH='" + PathFolderFor(VYNHW_TOOL_PROGRAM, wrappers) + ":" +
-      PathFolderFor(VYNHW_ENGINE_PROGRAM, wrappers) + "':\"$PATH\"\n" +
-      ReplaceAll(shell[0], kGuideFolder, folder.path()) +
-      "trap 'kill %1' EXIT\n"
-      "for i in $(seq 100); do [ -s engine.pty ] && break; sleep 0.05; done\n"
-      "cat > reader.conf <<'END'\n" +
-      settings +
-      "END\n"
-      "sed -i \"s|" +
-      kGuidePty + "|$(cat engine.pty)|\" reader.conf\n" +
-      ReplaceAll(shell[1], kGuideFolder, folder.path());
+  std::string script = "set -e\ntrap 'kill %1' EXIT\n";
+  for (const std::string& block : shell) script += block;
+  script = ReplaceAll(script, kGuideFolder, folder.path());
+  script = ReplaceAll(script, kGuideEngineFolder, PathFolderFor(VYNHW_ENGINE_PROGRAM, wrappers));
+  script = ReplaceAll(script, kGuideToolFolder, PathFolderFor(VYNHW_TOOL_PROGRAM, wrappers));
   const std::unique_ptr<ChildProcess> run = ChildProcess::Start({"/bin/bash", "-c", script});
   ASSERT_NE(run, nullptr);
-  EXPECT_EQ(run->Wait(kWalkthrough), 0) << run->out() << run->err();
+  EXPECT_EQ(run->Wait(kWalkthrough), 0) << script << run->out() << run->err();
+  EXPECT_THAT(run->out(), HasSubstr("\n0 checks failed, 0 warned\n")) << "the doctor";
   EXPECT_THAT(run->out(), HasSubstr("engine works:      yes\n"));
   EXPECT_THAT(run->out(), HasSubstr("port speed:        115200 bit/s\n"));
   EXPECT_THAT(run->out(), HasSubstr("\n3 reads: 3 delivered, 0 rejected"));
+  EXPECT_THAT(run->out(), HasSubstr(" 6  *ABC1*\n")) << "as the guide says it arrives";
   EXPECT_THAT(run->out(), HasSubstr("event ring in " + folder.path() + "/memory"));
   EXPECT_THAT(run->out(), HasSubstr("power-off-end"));
 }

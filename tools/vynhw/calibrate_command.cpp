@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "command_end.h"
 #include "commands.h"
 #include "interruption.h"
 #include "json.h"
@@ -69,19 +70,19 @@ int CalibrateCommand(int argc, char** argv) {
   LSCHwLaserCalibrationOff();
   const uint64_t took_ns = session->elapsed_ns() - before_ns;
   const bool obtained = result_code == LscResultSuccess;
+  const int status = EndStatus(obtained ? kExitOk : kExitFailed);
 
   if (arguments.Flag("json")) {
     std::vector<std::string> words;
     for (size_t k = 0; k < kWords && obtained; ++k) words.push_back(std::to_string(result.Word[k]));
-    std::puts(JsonObject()
-                  .Add("init_result", int64_t{init_result})
-                  .Add("engine", session->description())
-                  .Add("result", int64_t{result_code})
-                  .Add("calls", int64_t{calls})
-                  .Add("calibration_ms", static_cast<double>(took_ns) / 1e6)
-                  .AddRaw("words", JsonArray(words))
-                  .str()
-                  .c_str());
+    JsonObject object;
+    object.Add("init_result", int64_t{init_result})
+        .Add("engine", session->description())
+        .Add("result", int64_t{result_code})
+        .Add("calls", int64_t{calls})
+        .Add("calibration_ms", static_cast<double>(took_ns) / 1e6)
+        .AddRaw("words", JsonArray(words));
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("engine:              %s\n", session->description().c_str());
     std::printf("LSCHwInit:           %d\n", init_result);
@@ -93,8 +94,11 @@ int CalibrateCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
-  if (!(obtained)) session->ReportFailures("calibrate");
-  return obtained ? kExitOk : kExitFailed;
+  ReportEnd("calibrate", status,
+            "no calibration result after " + std::to_string(calls) + " call" +
+                (calls == 1 ? "" : "s") + " (the last returned " + std::to_string(result_code) +
+                ")");
+  return status;
 }
 
 }  // namespace vyn::cli

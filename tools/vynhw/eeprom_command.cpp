@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "command_end.h"
 #include "commands.h"
 #include "json.h"
 #include "session.h"
@@ -58,6 +59,7 @@ int EepromCommand(int argc, char** argv) {
   const int32_t swing_result = LSCHwGetEepromSwingParam(block);
   const int32_t model_result = LSCHwCheckEepromModel();
   const bool read = swing_result == LscResultSuccess;
+  const int status = EndStatus(read ? kExitOk : kExitFailed);
 
   if (arguments.Flag("json")) {
     std::vector<std::string> bytes;
@@ -66,16 +68,15 @@ int EepromCommand(int argc, char** argv) {
     for (size_t k = 0; k < sizeof block / kBytesPerWord && read; ++k) {
       words.push_back(std::to_string(Word(block, k)));
     }
-    std::puts(JsonObject()
-                  .Add("init_result", int64_t{init_result})
-                  .Add("engine", session->description())
-                  .Add("swing_result", int64_t{swing_result})
-                  .AddRaw("swing_bytes", JsonArray(bytes))
-                  .AddRaw("swing_words", JsonArray(words))
-                  .Add("model_result", int64_t{model_result})
-                  .Add("model_flag_set", model_result == LscResultSuccess)
-                  .str()
-                  .c_str());
+    JsonObject object;
+    object.Add("init_result", int64_t{init_result})
+        .Add("engine", session->description())
+        .Add("swing_result", int64_t{swing_result})
+        .AddRaw("swing_bytes", JsonArray(bytes))
+        .AddRaw("swing_words", JsonArray(words))
+        .Add("model_result", int64_t{model_result})
+        .Add("model_flag_set", model_result == LscResultSuccess);
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("engine:                   %s\n", session->description().c_str());
     std::printf("LSCHwInit:                %d\n", init_result);
@@ -90,8 +91,10 @@ int EepromCommand(int argc, char** argv) {
                 model_result == LscResultSuccess ? "model flag set" : "not set, or not readable");
   }
   LSCHwDeinit();
-  if (!(read)) session->ReportFailures("eeprom");
-  return read ? kExitOk : kExitFailed;
+  ReportEnd("eeprom", status,
+            "the swing parameters could not be read (LSCHwGetEepromSwingParam returned " +
+                std::to_string(swing_result) + ")");
+  return status;
 }
 
 }  // namespace vyn::cli

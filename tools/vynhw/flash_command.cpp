@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "command_end.h"
 #include "commands.h"
+#include "interruption.h"
 #include "json.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
@@ -39,7 +41,9 @@ std::string FlashUsage() {
          "Starts the library (LSCHwInit), downloads IMAGE into the engine\n"
          "(LSCHwFWDownloadFirmware) and reports the result and the revision the\n"
          "engine comes up with. Progress is a bar on a terminal, 'progress N/M bytes'\n"
-         "lines otherwise. IMAGE is a regular file of 1 byte to 16 MiB.\n\n" +
+         "lines otherwise. IMAGE is a regular file of 1 byte to 16 MiB. A stop signal\n"
+         "lets the download run to its end first (an engine left half-flashed has no\n"
+         "working firmware), then the command stops with 128 + the signal.\n\n" +
          HelpFooter(FlashOptions());
 }
 
@@ -47,15 +51,15 @@ std::string FlashUsage() {
 constexpr size_t kImageLimit = size_t{16} << 20;
 
 // A regular file of 1 byte to 16 MiB: an empty image would "complete" with
-// nothing written.
-std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, std::string* error) {
-  const std::optional<std::string> bytes = platform::ReadLimitedFile(path, kImageLimit, error);
-  if (!bytes) return std::nullopt;
-  if (bytes->empty()) {
+// nothing written. The download reads the bytes where they were read to: an
+// image is held once.
+std::optional<std::string> ReadImage(const std::string& path, std::string* error) {
+  std::optional<std::string> bytes = platform::ReadLimitedFile(path, kImageLimit, error);
+  if (bytes && bytes->empty()) {
     *error = path + ": an empty image";
     return std::nullopt;
   }
-  return std::vector<uint8_t>(bytes->begin(), bytes->end());
+  return bytes;
 }
 
 // Shows each progress message as it comes: a bar redrawn in place on a
@@ -160,7 +164,7 @@ int FlashCommand(int argc, char** argv) {
   }
   const std::string& path = arguments.positional()[0];
   std::string error;
-  const std::optional<std::vector<uint8_t>> image = ReadImage(path, &error);
+  const std::optional<std::string> image = ReadImage(path, &error);
   if (!image) {
     std::fprintf(stderr, "vynhw flash: %s\n", error.c_str());
     return kExitUsage;
@@ -174,9 +178,15 @@ int FlashCommand(int argc, char** argv) {
   const bool json = arguments.Flag("json");
   const int32_t init_result = session->Init();
   if (init_result != LscResultSuccess) {
-    std::fprintf(stderr, "vynhw flash: LSCHwInit returned %d; nothing downloaded\n", init_result);
-    session->ReportFailures("flash");
-    return kExitFailed;
+    const int status = EndStatus(kExitFailed);
+    if (json) {
+      JsonObject object;
+      object.Add("engine", session->description()).Add("init_result", int64_t{init_result});
+      std::puts(AddEnd(object, status).str().c_str());
+    }
+    ReportEnd("flash", status,
+              "LSCHwInit returned " + std::to_string(init_result) + "; nothing downloaded");
+    return status;
   }
 
   const auto size = static_cast<uint32_t>(image->size());
@@ -191,14 +201,21 @@ int FlashCommand(int argc, char** argv) {
   }
   const uint64_t start_ns = session->elapsed_ns();
   int32_t result = LscResultNoServiceResult;
+  bool started = false;
   std::optional<std::vector<uint32_t>> refused;
   {
     const ProgressListener listener(display);
     if (!listener.listening()) std::fputs("vynhw flash: no progress on this backend\n", stderr);
     RefusedBlocks refused_blocks;
+    // The revision the engine comes up with is part of the download's
+    // result: asked for under the same shield.
     session->ShieldFromStop(true);
-    result = LSCHwFWDownloadFirmware(image->data(), size);
-    session->ShieldFromStop(false);
+    SetStopNotice("flash", "finishing the download before stopping");
+    // A stop that came before the download began keeps it from beginning.
+    started = !Interrupted();
+    if (started) {
+      result = LSCHwFWDownloadFirmware(reinterpret_cast<const uint8_t*>(image->data()), size);
+    }
     refused = refused_blocks.Blocks();
   }
   display.Finish();
@@ -206,36 +223,44 @@ int FlashCommand(int argc, char** argv) {
 
   char version[LscFirmwareVersionBufferSize] = {};
   const int32_t version_result = LSCHwFWGetFirmwareVersion(version);
+  SetStopNotice(nullptr, nullptr);
+  session->ShieldFromStop(false);
   LscModuleInfo module_info = {};
   LSCHwGetModuleInfo(&module_info);
   const bool works = version_result == LscResultSuccess;
+  const int status = EndStatus(result == LscResultSuccess ? kExitOk : kExitFailed);
 
   if (json) {
-    std::puts(JsonObject()
-                  .Add("engine", session->description())
-                  .Add("image", path)
-                  .Add("image_bytes", int64_t{size})
-                  .Add("result", int64_t{result})
-                  .Add("completed", result == LscResultSuccess)
-                  .AddRaw("progress", JsonNumbers(display.reported()))
-                  .AddRaw("refused_blocks", refused
-                                                ? JsonNumbers({refused->begin(), refused->end()})
-                                                : std::string("null"))
-                  .Add("engine_works", works)
-                  .Add("firmware_version", std::string(version))
-                  .Add("revision", std::string(module_info.Revision))
-                  .Add("download_ms", static_cast<double>(download_ns) / 1e6)
-                  .str()
-                  .c_str());
+    JsonObject object;
+    object.Add("engine", session->description())
+        .Add("init_result", int64_t{init_result})
+        .Add("image", path)
+        .Add("image_bytes", int64_t{size})
+        .Add("started", started)
+        .Add("result", int64_t{result})
+        .Add("completed", result == LscResultSuccess)
+        .AddRaw("progress", JsonNumbers(display.reported()))
+        .AddRaw("refused_blocks",
+                refused ? JsonNumbers({refused->begin(), refused->end()}) : std::string("null"))
+        .Add("engine_works", works)
+        .Add("firmware_version", std::string(version))
+        .Add("revision", std::string(module_info.Revision))
+        .Add("download_ms", static_cast<double>(download_ns) / 1e6);
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
-    std::printf("download result: %d (%s)\n", result, ResultText(result));
+    if (started) {
+      std::printf("download result: %d (%s)\n", result, ResultText(result));
+    } else {
+      std::printf("download result: not started\n");
+    }
     std::printf("refused blocks:  %s\n", RefusedText(refused).c_str());
     std::printf("engine works:    %s\n", works ? "yes" : "no");
     std::printf("revision:        %s\n", works && version[0] ? version : "(none)");
     std::printf("download took:   %s on the wire\n", FormatDuration(download_ns).c_str());
   }
   LSCHwDeinit();
-  return result == LscResultSuccess ? kExitOk : kExitFailed;
+  ReportEnd("flash", status, "the download failed with " + std::to_string(result));
+  return status;
 }
 
 }  // namespace vyn::cli

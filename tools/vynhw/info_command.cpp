@@ -3,6 +3,7 @@
 #include <string>
 
 #include "VynHw.h"
+#include "command_end.h"
 #include "commands.h"
 #include "json.h"
 #include "serial/serial_port.h"
@@ -27,8 +28,9 @@ std::vector<OptionSpec> InfoOptions() {
 std::string InfoUsage() {
   return "usage: vynhw info [options]\n\nStarts the library (LSCHwInit) and reports the terminal, "
          "the engine's\n"
-         "revision, the port speed and how long the bring-up took on the wire; exit\n"
-         "status 1 when the engine does not work.\n\n" +
+         "revision, the port speed and how long the bring-up took on the wire (both\n"
+         "left out when the port did not open); exit status 1 when the engine does not\n"
+         "work.\n\n" +
          HelpFooter(InfoOptions());
 }
 
@@ -64,7 +66,9 @@ int InfoCommand(int argc, char** argv) {
   LSCHwGetKeyQuickEventName(0x103, event_name);
   const uint32_t baud = SerGetBaudrate();
   const bool works = version_result == LscResultSuccess;
-  const int status = init_result == LscResultSuccess && works ? kExitOk : kExitFailed;
+  // A port that never opened has no speed, and nothing went over its wire.
+  const bool opened = session->port_opened();
+  const int status = EndStatus(init_result == LscResultSuccess && works ? kExitOk : kExitFailed);
 
   std::vector<std::string> keys_json;
   std::string keys_text;
@@ -79,24 +83,26 @@ int InfoCommand(int argc, char** argv) {
   }
 
   if (arguments.Flag("json")) {
-    std::puts(JsonObject()
-                  .Add("init_result", int64_t{init_result})
-                  .Add("backend", session->backend_name())
-                  .Add("engine", session->description())
-                  .Add("engine_works", works)
-                  .Add("revision", std::string(module_info.Revision))
-                  .Add("firmware_version", std::string(firmware))
-                  .Add("baud_rate", int64_t{baud})
-                  .Add("bring_up_ms", static_cast<double>(bring_up_ns) / 1e6)
-                  .Add("product_name", std::string(product))
-                  .Add("platform", int64_t{platform})
-                  .Add("settings_path", Narrow(settings_path))
-                  .Add("trigger_key_event", Narrow(event_name))
-                  .AddRaw("virtual_keys", JsonArray(keys_json))
-                  .Add("exit_status", int64_t{status})
-                  .AddRaw("failures", session->FailuresJson())
-                  .str()
-                  .c_str());
+    JsonObject object;
+    object.Add("init_result", int64_t{init_result})
+        .Add("backend", session->backend_name())
+        .Add("engine", session->description())
+        .Add("port_opened", opened)
+        .Add("engine_works", works)
+        .Add("revision", std::string(module_info.Revision))
+        .Add("firmware_version", std::string(firmware));
+    if (opened) {
+      object.Add("baud_rate", int64_t{baud})
+          .Add("bring_up_ms", static_cast<double>(bring_up_ns) / 1e6);
+    } else {
+      object.AddRaw("baud_rate", "null").AddRaw("bring_up_ms", "null");
+    }
+    object.Add("product_name", std::string(product))
+        .Add("platform", int64_t{platform})
+        .Add("settings_path", Narrow(settings_path))
+        .Add("trigger_key_event", Narrow(event_name))
+        .AddRaw("virtual_keys", JsonArray(keys_json));
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("backend:           %s\n", session->backend_name());
     std::printf("engine:            %s\n", session->description().c_str());
@@ -104,8 +110,12 @@ int InfoCommand(int argc, char** argv) {
     std::printf("engine works:      %s\n", works ? "yes" : "no");
     std::printf("revision:          %s\n",
                 module_info.Revision[0] ? module_info.Revision : "(none)");
-    std::printf("port speed:        %u bit/s\n", baud);
-    std::printf("bring-up took:     %s on the wire\n", FormatDuration(bring_up_ns).c_str());
+    if (opened) {
+      std::printf("port speed:        %u bit/s\n", baud);
+      std::printf("bring-up took:     %s on the wire\n", FormatDuration(bring_up_ns).c_str());
+    } else {
+      std::printf("port:              not opened\n");
+    }
     std::printf("product name:      %s\n", product);
     std::printf("platform:          %d\n", platform);
     std::printf("settings path:     %s\n", Narrow(settings_path).c_str());
@@ -113,10 +123,11 @@ int InfoCommand(int argc, char** argv) {
     std::printf("virtual keys:\n%s", keys_text.c_str());
   }
   LSCHwDeinit();
-  if (!works) {
-    std::fputs("vynhw info: the engine does not work\n", stderr);
-    session->ReportFailures("info");
-  }
+  ReportEnd("info", status,
+            init_result != LscResultSuccess
+                ? "LSCHwInit failed with " + std::to_string(init_result) +
+                      ": the library could not map its windows"
+                : "the engine does not work");
   return status;
 }
 

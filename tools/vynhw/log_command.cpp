@@ -16,6 +16,7 @@
 #include "board/event_log.h"
 #include "board/event_names.h"
 #include "board/map_io.h"
+#include "command_end.h"
 #include "commands.h"
 #include "interface/driver_state.h"
 #include "json.h"
@@ -51,7 +52,9 @@ std::vector<OptionSpec> LogOptions() {
   return {
       {"windows", true, "FOLDER  the host backend's window folder (host.memory.folder)"},
       {"count", true, "N         at most N records (1 to 255; default: every record written)"},
-      {"json", false, "           one JSON object per record instead of text"},
+      {"json", false,
+       "           JSON Lines instead of text: one object per record, then one\n"
+       "for the whole run"},
       {"help", false, "           this text"},
   };
 }
@@ -116,21 +119,22 @@ class RingPlatform {
     settings.Set("host.memory.folder", folder);
     host_ = platform::native::MakeBackend(settings);
     platform::Install(&host_->backend());
-    return Map(error);
+    return Map(ring_file, error);
   }
 
   bool OpenSimulated(std::string* error) {
     terminal_ = std::make_unique<sim::Terminal>();
     terminal_->Install();
-    return Map(error);
+    return Map("the simulated terminal", error);
   }
 
  private:
-  bool Map(std::string* error) {
+  // The reason comes with the failure notes, which name the file too.
+  bool Map(const std::string& where, std::string* error) {
     g_state.EventLogWindow =
         static_cast<uint8_t*>(os::MapIoSpace(kEventLogBase, kEventLogWindowBytes));
     if (g_state.EventLogWindow != nullptr) return true;
-    *error = "cannot map the event ring (error " + std::to_string(os::LastError()) + ")";
+    *error = "cannot map the event ring in " + where;
     return false;
   }
 
@@ -257,12 +261,18 @@ int LogCommand(int argc, char** argv) {
 
   RingPlatform ring;
   std::string error;
+  const bool json = arguments.Flag("json");
   const std::optional<std::string> folder = HostWindowFolder(arguments);
   if (!(folder ? ring.OpenHost(*folder, &error) : ring.OpenSimulated(&error))) {
-    std::fprintf(stderr, "vynhw log: %s\n", error.c_str());
-    return 1;
+    const int status = EndStatus(kExitFailed);
+    if (json) {
+      JsonObject summary;
+      summary.Add("records", int64_t{0});
+      std::puts(AddEnd(summary, status).str().c_str());
+    }
+    ReportEnd("log", status, error);
+    return status;
   }
-  const bool json = arguments.Flag("json");
   if (!folder) {
     std::fputs(
         "vynhw log: on the simulated terminal the ring lives only inside the library's\n"
@@ -283,7 +293,19 @@ int LogCommand(int argc, char** argv) {
                 folder ? folder->c_str() : "", newest, slots.size(), slots.size() == 1 ? "" : "s");
   }
   for (const Slot& slot : slots) std::puts((json ? JsonLine(slot) : TextLine(slot)).c_str());
-  return 0;
+  const int status = EndStatus(kExitOk);
+  if (json) {
+    JsonObject summary;
+    summary.Add("records", static_cast<int64_t>(slots.size())).Add("newest_slot", int64_t{newest});
+    if (folder) {
+      summary.Add("window_folder", *folder);
+    } else {
+      summary.AddRaw("window_folder", "null");
+    }
+    std::puts(AddEnd(summary, status).str().c_str());
+  }
+  ReportEnd("log", status, "");
+  return status;
 }
 
 }  // namespace vyn::cli

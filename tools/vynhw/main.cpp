@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "command_end.h"
 #include "commands.h"
 #include "interruption.h"
 #include "platform/settings.h"
@@ -23,43 +24,72 @@ constexpr Command kCommands[] = {
     {"flash", "replace the engine's firmware with an image and report the new revision",
      FlashCommand},
     {"trace", "print a line trace (--trace FILE.vcd) as a timeline", TraceCommand},
+    {"doctor", "check the line to the engine and say what to mend", DoctorCommand, true},
 };
-
-constexpr int kSignalExitBase = 128;
 
 void PrintUsage(FILE* out) {
   std::fputs(
       "usage: vynhw <command> [options]\n"
-      "       vynhw --version | --help\n\ncommands:\n",
+      "       vynhw help [<command>] | --help | --version\n\ncommands:\n",
       out);
   for (const Command& command : kCommands)
     std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
   std::fprintf(out,
-               "\n'vynhw <command> --help' describes a command's options.\n"
-               "Settings come from the file named by VYNHW_SETTINGS (see the README).\n\n%s",
+               "\n'vynhw help <command>' or 'vynhw <command> --help' describes a command's\n"
+               "options. Settings come from the file named by VYNHW_SETTINGS (see the\n"
+               "README).\n\n%s",
                kExitStatusHelp);
+}
+
+bool IsVersionOption(const std::string& word) { return word == "--version" || word == "-V"; }
+
+// Whether the command's options ask for the version: -V or --version before
+// a "--" that ends them.
+bool AsksForVersion(int argc, char** argv) {
+  for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (IsVersionOption(argv[i])) return true;
+  }
+  return false;
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
 }
 
 int Run(int argc, char** argv) {
   if (argc < 2) return UsageError(nullptr, "a command is missing");
   const std::string name = argv[1];
+  if (name == "help" && argc > 2) {
+    // "vynhw help read" is "vynhw read --help".
+    const Command* command = FindCommand(argv[2]);
+    if (command == nullptr)
+      return UsageError(nullptr, "unknown command '" + std::string(argv[2]) + "'");
+    char help[] = "--help";
+    char* help_argv[] = {argv[2], help, nullptr};
+    return command->run(2, help_argv);
+  }
   if (name == "help" || name == "--help" || name == "-h") {
     PrintUsage(stdout);
     return kExitOk;
   }
-  if (name == "--version") {
+  if (IsVersionOption(name)) {
     PrintVersion("vynhw");
     return kExitOk;
   }
-  for (const Command& command : kCommands) {
-    if (name != command.name) continue;
-    if (!platform::ProcessSettingsErrors().empty()) {
-      std::fputs("vynhw: the settings above cannot be used; mend them first\n", stderr);
-      return kExitUsage;
-    }
-    return command.run(argc - 1, argv + 1);
+  const Command* command = FindCommand(name);
+  if (command == nullptr) return UsageError(nullptr, "unknown command '" + name + "'");
+  if (AsksForVersion(argc, argv)) {
+    PrintVersion("vynhw");
+    return kExitOk;
   }
-  return UsageError(nullptr, "unknown command '" + name + "'");
+  if (!command->checks_settings && !platform::ProcessSettingsErrors().empty()) {
+    std::fputs("vynhw: the settings above cannot be used; mend them first\n", stderr);
+    return kExitUsage;
+  }
+  return command->run(argc - 1, argv + 1);
 }
 
 }  // namespace
@@ -88,5 +118,5 @@ int main(int argc, char** argv) {
     std::fputs("vynhw: an unexpected failure\n", stderr);
   }
   std::fflush(stdout);
-  return Interrupted() ? kSignalExitBase + StopSignal() : status;
+  return EndStatus(status);
 }

@@ -2,14 +2,19 @@
 // library delivers for each: LSCHwInit, a configuration, then per read
 // LSCHwStartScan, LSCHwGetDecodeResult until a result or a time limit, and
 // LSCHwStopScan.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VynHw.h"
+#include "command_end.h"
 #include "commands.h"
 #include "configuration_file.h"
 #include "demo_texts.h"
@@ -33,6 +38,10 @@ constexpr uint32_t kTriggerRestMs = 5;
 constexpr uint16_t kUntouchedLength = 0xFFFF;
 constexpr uint8_t kGs = 0x1D;
 constexpr uint64_t kNsPerMs = 1'000'000;
+// How long --reconnect waits for a device that went away, each time, and how
+// often it looks.
+constexpr auto kReconnectWait = std::chrono::seconds(60);
+constexpr auto kReconnectLook = std::chrono::milliseconds(100);
 
 std::vector<OptionSpec> ReadOptions() {
   std::vector<OptionSpec> options = SessionOptions();
@@ -45,7 +54,13 @@ std::vector<OptionSpec> ReadOptions() {
   options.push_back({"timeout", true,
                      "MS  how long one read waits for a barcode, 1 to 600000 (default\n"
                      "2000)"});
-  options.push_back({"json", false, "one JSON object per read, then one for the whole run"});
+  options.push_back({"reconnect", false,
+                     "on the host: when the line hangs up, wait up to 60 s for the\n"
+                     "device to come back, power the engine down and up, configure it\n"
+                     "again and go on with the count"});
+  options.push_back({"json", false,
+                     "JSON Lines: one object per read (and per reconnection), then one\n"
+                     "for the whole run"});
   options.push_back({"help", false, "this text"});
   return options;
 }
@@ -59,7 +74,9 @@ std::string ReadUsage() {
          "On the simulated terminal without a scenario (--scenario, or [sim] scenario in\n"
          "the settings) it runs the built-in demo (docs/examples/demo.scn) with its\n"
          "configuration (docs/examples/demo.cfg); otherwise the configuration is the\n"
-         "library's default unless --config names one.\n\n" +
+         "library's default unless --config names one. An engine whose bring-up failed\n"
+         "is not read; on the host a line that hangs up ends the run (exit status 1)\n"
+         "unless --reconnect is given.\n\n" +
          HelpFooter(ReadOptions());
 }
 
@@ -92,17 +109,23 @@ struct ReadResult {
 // A refusal sets the length (to 0); "nothing arrived" leaves it untouched,
 // so asking again makes sense only then. Each LSCHwGetDecodeResult waits for
 // the engine's first byte itself, so the calls follow each other at once.
+// The time limit is on the session's clock, which only the waits move on the
+// simulated terminal: a call that left it where it was waited for nothing
+// (the port is closed), and asking again would change nothing.
 ReadResult ReadOne(const Session& session, uint64_t timeout_ns) {
   ReadResult read;
+  const uint32_t hang_ups = session.hang_ups();
   uint8_t buffer[LscDecodeBufferSize] = {};
   uint16_t length = kUntouchedLength;
   uint32_t symbology = 0;
   LSCHwStartScan();
   const uint64_t start_ns = session.elapsed_ns();
-  while (true) {
+  for (uint64_t before_ns = start_ns;; before_ns = session.elapsed_ns()) {
     read.result = LSCHwGetDecodeResult(buffer, &length, &symbology);
+    const uint64_t now_ns = session.elapsed_ns();
     if (read.result != LscResultCommFailed || length != kUntouchedLength ||
-        session.elapsed_ns() - start_ns >= timeout_ns || Interrupted()) {
+        now_ns - start_ns >= timeout_ns || now_ns == before_ns || !session.port_open() ||
+        session.hang_ups() != hang_ups || Interrupted()) {
       break;
     }
   }
@@ -257,6 +280,73 @@ struct Tally {
   int& operator[](Outcome outcome) { return counts[static_cast<int>(outcome)]; }
 };
 
+// What the tool did about one hang-up of the line.
+struct Reconnection {
+  bool back = false;  // the device came back within the wait
+  uint64_t waited_ms = 0;
+  int32_t power_up_result = LscResultCommFailed;
+  int32_t configuration_result = LscResultCommFailed;
+  bool ok() const { return back && power_up_result == LscResultSuccess; }
+};
+
+// Waits until the device is there again, showing the time left on a
+// terminal. The port is closed first (the engine powered down), so that the
+// device that went away is let go of.
+Reconnection Reconnect(const Session& session, const LscConfiguration& configuration) {
+  using Clock = std::chrono::steady_clock;
+  Reconnection reconnection;
+  LSCHwPowerDown();
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  const auto start = Clock::now();
+  const auto deadline = start + kReconnectWait;
+  std::fprintf(stderr, "vynhw read: the line hung up: %s; waiting up to %lld s for it%s",
+               session.description().c_str(), static_cast<long long>(kReconnectWait.count()),
+               terminal ? "" : "\n");
+  long shown = -1;
+  while (!Interrupted() && Clock::now() < deadline) {
+    if (session.DeviceBack()) {
+      reconnection.back = true;
+      break;
+    }
+    const long left = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now()).count());
+    if (terminal && left != shown) {
+      std::fprintf(stderr, "\rvynhw read: the line hung up: %s; waiting for it: %3ld s left ",
+                   session.description().c_str(), left);
+      shown = left;
+    }
+    std::this_thread::sleep_for(kReconnectLook);
+  }
+  if (terminal) std::fputc('\n', stderr);
+  reconnection.waited_ms = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  if (!reconnection.back) return reconnection;
+  reconnection.power_up_result = LSCHwPowerUp();
+  reconnection.configuration_result = LSCHwSetConfiguration(&configuration);
+  return reconnection;
+}
+
+std::string ReconnectionJson(int number, const Session& session, const Reconnection& r) {
+  return JsonObject()
+      .Add("reconnection", int64_t{number})
+      .Add("path", session.description())
+      .Add("back", r.back)
+      .Add("waited_ms", static_cast<int64_t>(r.waited_ms))
+      .Add("power_up_result", int64_t{r.power_up_result})
+      .Add("configuration_result", int64_t{r.configuration_result})
+      .str();
+}
+
+void PrintReconnection(const Reconnection& r) {
+  if (!r.back) {
+    std::printf("      (the device did not come back within %lld s)\n",
+                static_cast<long long>(kReconnectWait.count()));
+    return;
+  }
+  std::printf("      (reconnected after %.1f s: LSCHwPowerUp %d, LSCHwSetConfiguration %d)\n",
+              static_cast<double>(r.waited_ms) / 1e3, r.power_up_result, r.configuration_result);
+}
+
 }  // namespace
 
 int ReadCommand(int argc, char** argv) {
@@ -291,6 +381,7 @@ int ReadCommand(int argc, char** argv) {
     ApplyDemoConfiguration(&configuration, &configuration_origin);
   }
   const bool json = arguments.Flag("json");
+  const bool reconnect = arguments.Flag("reconnect");
   const long count = count_asked > 0 ? count_asked : DefaultCount(*session);
 
   const int32_t init_result = session->Init();
@@ -304,18 +395,44 @@ int ReadCommand(int argc, char** argv) {
     std::printf("LSCHwSetConfiguration: %d\n\n", configuration_result);
     std::printf(" read  result  %-34s length  data\n", "symbology");
   }
-  if (init_result != LscResultSuccess) {
-    std::fprintf(stderr, "vynhw read: LSCHwInit failed with %d\n", init_result);
-    session->ReportFailures("read");
-    return kExitFailed;
-  }
 
+  // Why the run ends before its count, when it does.
+  std::string stopped;
+  if (init_result != LscResultSuccess) {
+    stopped = "LSCHwInit failed with " + std::to_string(init_result);
+  } else if (!session->port_open()) {
+    stopped = "the engine does not work (its bring-up failed): no read was attempted";
+  }
   Tally tally;
   long done = 0;
+  int reconnections = 0;
+  bool hung_up = false;
+  // Hang-ups of the line up to the last reconnection; one more means the line
+  // is down (it may have gone while a read was being acknowledged).
+  uint32_t hang_ups = session->hang_ups();
   const uint64_t timeout_ns = static_cast<uint64_t>(timeout_ms) * kNsPerMs;
-  for (int number = 1; number <= count && !Interrupted(); ++number) {
+  for (int number = 1; number <= count && stopped.empty() && !Interrupted();) {
     if (number > 1) os::Sleep(kTriggerRestMs);
-    const ReadResult read = ReadOne(*session, timeout_ns);
+    ReadResult read;
+    if (session->hang_ups() == hang_ups) read = ReadOne(*session, timeout_ns);
+    if (session->hang_ups() != hang_ups && read.outcome != Outcome::kDelivered) {
+      hung_up = true;
+      if (!reconnect || Interrupted()) break;
+      const Reconnection reconnection = Reconnect(*session, configuration);
+      hang_ups = session->hang_ups();
+      ++reconnections;
+      if (json) {
+        std::puts(ReconnectionJson(reconnections, *session, reconnection).c_str());
+      } else {
+        PrintReconnection(reconnection);
+      }
+      std::fflush(stdout);
+      if (!reconnection.ok() && !Interrupted()) {
+        stopped = reconnection.back ? "the engine did not come up again after the line hung up"
+                                    : "the device did not come back";
+      }
+      continue;  // the same read again
+    }
     ++tally[read.outcome];
     ++done;
     if (json) {
@@ -324,40 +441,43 @@ int ReadCommand(int argc, char** argv) {
       PrintRead(number, read);
     }
     std::fflush(stdout);
+    if (!session->port_open() && !Interrupted()) {
+      stopped = "the engine stopped working after read " + std::to_string(number);
+    }
+    ++number;
   }
   const uint64_t wire_ns = session->elapsed_ns();
   LSCHwDeinit();
 
   const int delivered = tally[Outcome::kDelivered];
-  const int status = delivered > 0 ? kExitOk : kExitFailed;
+  const bool hang_up_ended = hung_up && !reconnect;
+  const int status =
+      EndStatus(delivered > 0 && stopped.empty() && !hang_up_ended ? kExitOk : kExitFailed);
   if (json) {
-    std::puts(JsonObject()
-                  .Add("reads", int64_t{done})
-                  .Add("delivered", int64_t{delivered})
-                  .Add("rejected", int64_t{tally[Outcome::kRejected]})
-                  .Add("power_cycled", int64_t{tally[Outcome::kPowerCycled]})
-                  .Add("no_result", int64_t{tally[Outcome::kNoResult]})
-                  .Add("backend", session->backend_name())
-                  .Add("engine", session->description())
-                  .Add("configuration", configuration_origin)
-                  .Add("init_result", int64_t{init_result})
-                  .Add("configuration_result", int64_t{configuration_result})
-                  .Add("wire_ms", static_cast<double>(wire_ns) / 1e6)
-                  .Add("exit_status", int64_t{status})
-                  .AddRaw("failures", session->FailuresJson())
-                  .str()
-                  .c_str());
+    JsonObject summary;
+    summary.Add("reads", int64_t{done})
+        .Add("delivered", int64_t{delivered})
+        .Add("rejected", int64_t{tally[Outcome::kRejected]})
+        .Add("power_cycled", int64_t{tally[Outcome::kPowerCycled]})
+        .Add("no_result", int64_t{tally[Outcome::kNoResult]})
+        .Add("backend", session->backend_name())
+        .Add("engine", session->description())
+        .Add("configuration", configuration_origin)
+        .Add("init_result", int64_t{init_result})
+        .Add("configuration_result", int64_t{configuration_result})
+        .Add("wire_ms", static_cast<double>(wire_ns) / 1e6)
+        .Add("reconnections", int64_t{reconnections});
+    std::puts(AddEnd(summary, status).str().c_str());
   } else {
     std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n", done,
                 done == 1 ? "read" : "reads", delivered, tally[Outcome::kRejected],
                 tally[Outcome::kPowerCycled], tally[Outcome::kNoResult]);
+    if (reconnections > 0) std::printf("reconnections: %d\n", reconnections);
     std::printf("%s %s\n", session->simulated() ? "virtual wire time:" : "wire time:",
                 FormatDuration(wire_ns).c_str());
   }
-  if (delivered == 0) {
-    std::fputs("vynhw read: no read was delivered\n", stderr);
-    session->ReportFailures("read");
-  }
+  if (stopped.empty() && !hang_up_ended && delivered == 0) stopped = "no read was delivered";
+  ReportEnd("read", status, stopped);
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "command_end.h"
 #include "commands.h"
 #include "json.h"
 #include "session.h"
@@ -16,6 +17,7 @@ constexpr long kDefaultSelector = 1;
 constexpr long kDefaultCount = 3;
 constexpr long kMostRecords = 1000;
 constexpr long kLargestSelectorField = 0xF;
+constexpr long kLastSelector = 8;
 constexpr uint32_t kScanTestKind = 2;
 constexpr uint32_t kSelectorShift = 8;
 constexpr size_t kDataField = sizeof(ScanTestResult::Data);
@@ -43,7 +45,9 @@ std::string ScanTestUsage() {
   return "usage: vynhw scantest [--selector N] [--count N] [options]\n\n"
          "Starts the library (LSCHwInit) and runs one scan test (LSCHwScanTest, test\n"
          "kind 2) that collects --count read records, then shows each record.\n"
-         "Exit status 0 when the test ran, 1 when it was refused.\n\n" +
+         "The simulated engine's read records come from the [engine.scan_test] section\n"
+         "of the scenario (docs/scenario.md); without a scenario a built-in demo has\n"
+         "three. Exit status 0 when the test ran, 1 when it was refused.\n\n" +
          HelpFooter(ScanTestOptions());
 }
 
@@ -99,6 +103,7 @@ int ScanTestCommand(int argc, char** argv) {
   const uint64_t before_ns = session->elapsed_ns();
   const int32_t result = LSCHwScanTest(mode, static_cast<int32_t>(count), records.data());
   const uint64_t test_ns = session->elapsed_ns() - before_ns;
+  const int status = EndStatus(result == LscResultSuccess ? kExitOk : kExitFailed);
 
   if (arguments.Flag("json")) {
     std::vector<std::string> items;
@@ -111,15 +116,14 @@ int ScanTestCommand(int argc, char** argv) {
                           .Add("data", RecordData(record))
                           .str());
     }
-    std::puts(JsonObject()
-                  .Add("init_result", int64_t{init_result})
-                  .Add("engine", session->description())
-                  .Add("mode", int64_t{mode})
-                  .Add("result", int64_t{result})
-                  .Add("test_ms", static_cast<double>(test_ns) / 1e6)
-                  .AddRaw("records", JsonArray(items))
-                  .str()
-                  .c_str());
+    JsonObject object;
+    object.Add("init_result", int64_t{init_result})
+        .Add("engine", session->description())
+        .Add("mode", int64_t{mode})
+        .Add("result", int64_t{result})
+        .Add("test_ms", static_cast<double>(test_ns) / 1e6)
+        .AddRaw("records", JsonArray(items));
+    std::puts(AddEnd(object, status).str().c_str());
   } else {
     std::printf("engine:         %s\n", session->description().c_str());
     std::printf("LSCHwInit:      %d\n", init_result);
@@ -139,8 +143,13 @@ int ScanTestCommand(int argc, char** argv) {
     }
   }
   LSCHwDeinit();
-  if (!(result == LscResultSuccess)) session->ReportFailures("scantest");
-  return result == LscResultSuccess ? kExitOk : kExitFailed;
+  std::string why = "LSCHwScanTest refused the test with " + std::to_string(result);
+  if (selector < 1 || selector > kLastSelector) {
+    why += ": selector " + std::to_string(selector) + " is not one of 1.." +
+           std::to_string(kLastSelector);
+  }
+  ReportEnd("scantest", status, why);
+  return status;
 }
 
 }  // namespace vyn::cli

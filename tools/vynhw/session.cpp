@@ -2,14 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <string_view>
 
 #include "VynHw.h"
 #include "failure_report.h"
 #include "interface/driver_reset.h"
 #include "interface/registry_options.h"
-#include "json.h"
 #include "platform/diagnostics.h"
 #include "platform/host/host_settings.h"
 #include "platform/native.h"
@@ -50,19 +47,30 @@ std::optional<std::string> ChosenScenarioFile(const Arguments& arguments) {
 }
 
 // A pseudo-terminal has no modem lines: without assume_cts every RTS change
-// fails, and the bring-up spends its retries (some 18 s) before it says so.
-void WarnOfAPseudoTerminalWithoutCts(const platform::Settings& settings) {
-  constexpr std::string_view kPseudoTerminals = "/dev/pts/";
+// fails, and the bring-up would spend its retries (some 18 s) before it says
+// so. Settings that say serial.assume_cts either way are taken as meant.
+bool PseudoTerminalWithoutCts(const platform::Settings& settings,
+                              platform::Diagnostics& diagnostics, std::string* error) {
   const std::string port = settings.GetOr("host.serial.COM3", "");
-  std::error_code ignored;
-  const std::string real = std::filesystem::weakly_canonical(port, ignored).string();
-  if (real.compare(0, kPseudoTerminals.size(), kPseudoTerminals) != 0) return;
-  if (platform::host::HostFlag(settings, "serial.assume_cts")) return;
-  std::fprintf(stderr,
-               "vynhw: %s is a pseudo-terminal, which has no modem lines: add --assume-cts "
-               "(serial.assume_cts = yes in [host])\n",
-               port.c_str());
+  if (port.empty() || platform::host::HostSetting(settings, "serial.assume_cts")) return false;
+  if (diagnostics.LookAtDevice(port).kind != platform::DeviceKind::kPseudoTerminal) return false;
+  *error = port +
+           " is a pseudo-terminal, which has no modem lines: add --assume-cts "
+           "(serial.assume_cts = yes in [host])\n";
+  return true;
 }
+
+// Whether the debugger lines would land on standard error, where only
+// --verbose shows them; a file or the system log keeps getting them.
+bool DebugToStandardError(const platform::Settings& settings) {
+  return platform::host::HostSetting(settings, "debug.output").value_or("stderr") == "stderr";
+}
+
+// The debugger output of a run without --verbose: nothing.
+class QuietDebug final : public platform::DebugOutput {
+ public:
+  void Print(const char*) override {}
+};
 
 }  // namespace
 
@@ -80,8 +88,9 @@ std::vector<OptionSpec> SessionOptions() {
        "FILE.vcd  on the simulated terminal: a line trace of the run, for\n"
        "GTKWave, PulseView or 'vynhw trace' (docs/traces.md)"},
       {"verbose", false,
-       "show the library's debugger output and a hex trace of every\n"
-       "exchange on standard error"},
+       "show the library's debugger output (shown only then, unless the\n"
+       "settings send it to a file or the system log) and a hex trace of\n"
+       "every exchange on standard error"},
   };
 }
 
@@ -107,10 +116,13 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
           std::string(platform::kRegistrySettingsSection) + "." + kLaserKey + "\\" + kPortLogValue,
           std::to_string(kPortLogDebugger));
     }
-    WarnOfAPseudoTerminalWithoutCts(settings);
+    if (!arguments.Flag("verbose") && DebugToStandardError(settings)) {
+      session->quiet_debug_ = std::make_unique<QuietDebug>();
+    }
     // The driver's workers use the backend to the end of the process.
     static platform::native::NativeBackend* host = nullptr;
     if (host == nullptr) host = platform::native::MakeBackend(settings).release();
+    if (PseudoTerminalWithoutCts(settings, *host->backend().diagnostics, error)) return nullptr;
     session->description_ = settings.GetOr("host.serial.COM3", "(no serial.COM3 set)");
     session->start_ns_ = RealNowNs();
     if (!session->InstallBackend(arguments, host->backend(), error)) return nullptr;
@@ -145,7 +157,9 @@ std::unique_ptr<Session> Session::Open(const Arguments& arguments, const std::st
 
 bool Session::InstallBackend(const Arguments& arguments, const platform::Backend& backend,
                              std::string* error) {
+  ports_opened_before_ = platform::SerialPortsOpened();
   traced_backend_ = backend;
+  if (quiet_debug_ != nullptr) traced_backend_.debug = quiet_debug_.get();
   if (TraceAsked(arguments)) {
     FILE* log = nullptr;
     if (const std::optional<std::string> path = arguments.Value("port-log")) {
@@ -155,7 +169,7 @@ bool Session::InstallBackend(const Arguments& arguments, const platform::Backend
         return false;
       }
     }
-    trace_ = std::make_unique<PortTrace>(*backend.debug, log, arguments.Flag("verbose"),
+    trace_ = std::make_unique<PortTrace>(*traced_backend_.debug, log, arguments.Flag("verbose"),
                                          [this] { return elapsed_ns(); });
     traced_backend_.debug = trace_.get();
   }
@@ -171,6 +185,10 @@ Session::~Session() {
 
 void Session::ShieldFromStop(bool on) { platform::ShieldFromStop(on); }
 
+bool Session::port_open() const { return platform::SerialPortsOpen() > 0; }
+
+bool Session::port_opened() const { return platform::SerialPortsOpened() > ports_opened_before_; }
+
 int32_t Session::Init() {
   const int32_t result = LSCHwInit();
   // The bring-up ends with the port log off; the trace wants every exchange.
@@ -182,27 +200,10 @@ uint64_t Session::elapsed_ns() const {
   return (terminal_ != nullptr ? terminal_->now_ns() : RealNowNs()) - start_ns_;
 }
 
-void Session::ReportFailures(const char* command) const {
-  for (const platform::FailureNote& note : platform::FailureNotes()) {
-    const FailureText text = DescribeFailure(note);
-    std::fprintf(stderr, "vynhw %s: %s\n", command, text.message.c_str());
-    if (!text.hint.empty())
-      std::fprintf(stderr, "vynhw %s:   hint: %s\n", command, text.hint.c_str());
-  }
-}
+uint32_t Session::hang_ups() const { return LineHangUps(); }
 
-std::string Session::FailuresJson() const {
-  std::vector<std::string> items;
-  for (const platform::FailureNote& note : platform::FailureNotes()) {
-    const FailureText text = DescribeFailure(note);
-    items.push_back(JsonObject()
-                        .Add("message", text.message)
-                        .Add("path", note.path)
-                        .Add("errno", int64_t{note.error})
-                        .Add("hint", text.hint)
-                        .str());
-  }
-  return JsonArray(items);
+bool Session::DeviceBack() const {
+  return simulated() || platform::DeviceReady(platform::LookAtDevice(description_));
 }
 
 std::string FormatDuration(uint64_t ns) {

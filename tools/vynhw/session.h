@@ -58,16 +58,22 @@ class Session {
   // download) instead of breaking them off.
   void ShieldFromStop(bool on);
 
+  // Whether the library holds the engine's port open: after a failed
+  // bring-up it is closed, and nothing the engine could send is waited for.
+  bool port_open() const;
+  // Whether the port opened at all since the session opened.
+  bool port_opened() const;
+
   // Time on the wire since the session opened: simulated time on the
   // simulated terminal, real time on the host.
   uint64_t elapsed_ns() const;
 
-  // The causes of what failed, as the backend noted them (the host's: the
-  // path and the system's reason), one "vynhw NAME: ..." line each on
-  // standard error, with a hint where one is known.
-  void ReportFailures(const char* command) const;
-  // The same as a JSON array (empty when the backend noted nothing).
-  std::string FailuresJson() const;
+  // How many times the line hung up so far (on the host: the device went
+  // away, or the far end closed).
+  uint32_t hang_ups() const;
+  // Whether the device is there again for the library to open: present, a
+  // device, and open to this user. Always on the simulated terminal.
+  bool DeviceBack() const;
 
  private:
   Session() = default;
@@ -76,9 +82,11 @@ class Session {
 
   std::unique_ptr<sim::Terminal> terminal_;
   std::unique_ptr<PortTrace> trace_;
+  std::unique_ptr<platform::DebugOutput> quiet_debug_;
   platform::Backend traced_backend_;
   std::string description_;
   bool demo_ = false;
+  uint32_t ports_opened_before_ = 0;
   uint64_t start_ns_ = 0;
 };
 

@@ -8,9 +8,6 @@ namespace vyn::platform::host {
 
 namespace {
 
-// Enough for every kind of failure once; the rest repeat them.
-constexpr size_t kMostNotes = 16;
-
 struct Notes {
   std::mutex mutex;
   std::vector<FailureNote> notes;
@@ -23,17 +20,20 @@ Notes& ProcessNotes() {
 
 }  // namespace
 
-void NoteFailure(FailedStep step, const std::string& path, int error, const std::string& detail) {
+void NoteFailure(FailedStep step, const std::string& path, int error, const std::string& detail,
+                 const std::string& hint) {
   const int saved_errno = errno;
   Notes& notes = ProcessNotes();
   std::lock_guard lock(notes.mutex);
-  bool known = notes.notes.size() >= kMostNotes;
-  for (const FailureNote& note : notes.notes) {
-    known = known || (note.step == step && note.path == path && note.error == error);
+  FailureNote* known = nullptr;
+  for (FailureNote& note : notes.notes) {
+    if (note.step == step && note.path == path && note.error == error) known = &note;
   }
-  if (!known) {
+  if (known != nullptr) {
+    ++known->count;
+  } else if (notes.notes.size() < kMostNotes) {
     notes.notes.push_back(
-        {step, path, error, detail.empty() && error != 0 ? std::strerror(error) : detail});
+        {step, path, error, detail.empty() && error != 0 ? std::strerror(error) : detail, hint});
   }
   errno = saved_errno;
 }

@@ -2,10 +2,11 @@
 // on which path, and the system's reason, so that a tool running on the host
 // can tell the user the cause ("cannot open /dev/ttyUSB0: Permission
 // denied"). The driver's exports keep their results. Notes are few (the
-// first of each kind) and kept for the process; tools read them through the
-// diagnostics face.
+// first of each kind, at most kMostNotes) and kept for the process; a repeat
+// of a note only counts up. Tools read them through the diagnostics face.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,13 @@ namespace vyn::platform::host {
 using platform::FailedStep;
 using platform::FailureNote;
 
-// Records a failure, unless one of the same step, path and error is there.
+// Enough for every kind of failure on a few paths; the rest repeat them.
+inline constexpr size_t kMostNotes = 16;
+
+// Records a failure, unless one of the same step, path and error is there
+// (which then counts up). `detail` empty: the system's text for `error`.
 void NoteFailure(FailedStep step, const std::string& path, int error,
-                 const std::string& detail = "");
+                 const std::string& detail = "", const std::string& hint = "");
 std::vector<FailureNote> FailureNotes();
 void ClearFailureNotes();
 

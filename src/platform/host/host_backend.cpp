@@ -13,7 +13,7 @@ HostBackend::HostBackend(Settings settings)
       debug_(settings_),
       system_(settings_),
       libraries_(settings_),
-      io_(settings_),
+      io_(settings_, WindowUse::kDrive),
       devices_(settings_) {
   registry_.Load(settings_);
   backend_.clock = &clock_;

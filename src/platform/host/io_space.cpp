@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host/device_facts.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/last_error.h"
@@ -29,6 +30,20 @@ size_t RoundUpToPage(size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
+// A window file this user may not open is another user's or group's: the
+// note says whose, since every program that shares the files needs it.
+void NoteWindowFileFailure(const std::string& path, int error) {
+  if (error != EACCES && error != EPERM) {
+    NoteFailure(FailedStep::kWindowFile, path, error);
+    return;
+  }
+  const Ownership file = OwnershipOf(path);
+  NoteFailure(FailedStep::kWindowFile, path, error,
+              std::string(std::strerror(error)) + " (" + PermissionText(file, CurrentUser()) + ")",
+              "every program that shares the window files needs their user or group (" +
+                  file.owner + ":" + file.group + "): run them as one user, or join that group");
+}
+
 bool DevMemRequested(const Settings& settings) {
   const std::string value = HostSetting(settings, "io.dev_mem").value_or("");
   if (value == kDevMemConsent) return true;
@@ -41,9 +56,11 @@ bool DevMemRequested(const Settings& settings) {
 
 }  // namespace
 
-HostIoSpace::HostIoSpace(const Settings& settings)
+HostIoSpace::HostIoSpace(const Settings& settings, WindowUse use)
     : folder_(HostPath(settings, "memory.folder", kDefaultMemoryFolder)),
-      dev_mem_(DevMemRequested(settings)) {}
+      dev_mem_(DevMemRequested(settings)),
+      use_(use),
+      lock_(folder_) {}
 
 HostIoSpace::~HostIoSpace() {
   for (auto& [address, mapping] : mappings_) munmap(mapping.region, mapping.region_bytes);
@@ -58,10 +75,17 @@ void* HostIoSpace::Map(uint64_t physical_address, uint32_t size) {
   Mapping mapping;
   mapping.size = size;
   mapping.kind = known->kind;
+  mapping.locked = use_ == WindowUse::kDrive && known->kind != WindowKind::kRam;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder_, ignored);
+  if (mapping.locked && !lock_.Acquire()) return nullptr;
   const bool mapped = dev_mem_ && known->kind != WindowKind::kRam
                           ? MapDeviceMemory(physical_address, size, &mapping)
                           : MapFile(*known, size, &mapping);
-  if (!mapped) return nullptr;
+  if (!mapped) {
+    if (mapping.locked) lock_.Release();
+    return nullptr;
+  }
   std::lock_guard lock(mutex_);
   mappings_[mapping.address] = mapping;
   return mapping.address;
@@ -94,13 +118,11 @@ int HostIoSpace::CreateWindowFile(const std::string& path, const KnownWindow& kn
 }
 
 bool HostIoSpace::MapFile(const KnownWindow& known, uint32_t size, Mapping* mapping) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
   const std::string path = folder_ + "/" + WindowFileName(known.base);
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = CreateWindowFile(path, known);
   if (fd < 0) {
-    NoteFailure(FailedStep::kWindowFile, path, errno);
+    NoteWindowFileFailure(path, errno);
     return FailFromErrno();
   }
   struct stat status {};
@@ -148,6 +170,7 @@ void HostIoSpace::Unmap(void* window, uint32_t) {
   auto it = mappings_.find(static_cast<uint8_t*>(window));
   if (it == mappings_.end()) return;
   munmap(it->second.region, it->second.region_bytes);
+  if (it->second.locked) lock_.Release();
   mappings_.erase(it);
 }
 

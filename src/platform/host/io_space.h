@@ -22,6 +22,11 @@
 // other value of io.dev_mem is refused with a message on standard error.
 //
 // Only the terminal's five windows exist; other bases fail with EINVAL.
+//
+// The library's own windows drive the terminal: mapping the first register
+// window takes the folder's terminal lock (terminal_lock.h), so a second
+// library instance is refused with EBUSY before it writes a register. A
+// watcher's mappings (the engine model, a test, vynhw log) take no lock.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/host/terminal_lock.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/window_registers.h"
@@ -40,9 +46,12 @@ inline constexpr const char* kDevMemConsent = "yes-i-am-on-the-board";
 
 using platform::WindowFileName;
 
+// Whether mappings drive the terminal (the library's) or only look at it.
+enum class WindowUse : uint8_t { kWatch, kDrive };
+
 class HostIoSpace final : public IoSpace {
  public:
-  explicit HostIoSpace(const Settings& settings);
+  explicit HostIoSpace(const Settings& settings, WindowUse use = WindowUse::kWatch);
   ~HostIoSpace() override;
   HostIoSpace(const HostIoSpace&) = delete;
   HostIoSpace& operator=(const HostIoSpace&) = delete;
@@ -63,6 +72,7 @@ class HostIoSpace final : public IoSpace {
     uint32_t size = 0;
     WindowKind kind = WindowKind::kRam;
     bool device_memory = false;
+    bool locked = false;  // holds a count of the terminal lock
   };
 
   bool MapFile(const KnownWindow& known, uint32_t size, Mapping* mapping);
@@ -73,6 +83,8 @@ class HostIoSpace final : public IoSpace {
 
   const std::string folder_;
   const bool dev_mem_;
+  const WindowUse use_;
+  TerminalLock lock_;
   std::mutex mutex_;
   std::map<uint8_t*, Mapping> mappings_;
 };

@@ -4,15 +4,18 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "platform/host/clock.h"
+#include "platform/host/device_facts.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/last_error.h"
 
@@ -70,6 +73,14 @@ int64_t DeadlineAfter(int64_t start_ns, uint64_t ms) {
   return ms == 0 ? kNoDeadline : start_ns + static_cast<int64_t>(ms) * kNsPerMs;
 }
 
+// Sleeps until `deadline_ns` on CLOCK_MONOTONIC; at once without a deadline.
+void SleepUntil(int64_t deadline_ns) {
+  if (deadline_ns == kNoDeadline) return;
+  const timespec until = ToTimespec(deadline_ns);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 // The line as the driver expects to find it after an open.
 bool MakeRaw(int fd) {
   termios tio{};
@@ -87,6 +98,36 @@ bool MakeRaw(int fd) {
   cfsetospeed(&tio, B9600);
   if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
   return tcflush(fd, TCIFLUSH) == 0;
+}
+
+// The errors of a tty that hung up or whose device went away.
+constexpr int kHangUpErrors[] = {EIO, ENXIO, ENODEV, EPIPE};
+
+bool IsHangUp(int error) {
+  return std::find(std::begin(kHangUpErrors), std::end(kHangUpErrors), error) !=
+         std::end(kHangUpErrors);
+}
+
+// "process 1234 (cat), process 99 (minicom)"
+std::string Listed(const std::vector<std::string>& holders) {
+  std::string text;
+  for (const std::string& holder : holders) text += (text.empty() ? "" : ", ") + holder;
+  return text;
+}
+
+// Why the open failed, and what would help, where looking tells more than
+// the error: who may use the device, and who holds it.
+void NoteOpenFailure(const std::string& path, int error) {
+  if (error == EACCES || error == EPERM) {
+    const DeviceFacts device = LookAtDevice(path);
+    NoteFailure(FailedStep::kPortOpen, path, error,
+                std::string(std::strerror(error)) + " (" + device.access + ")", device.access_fix);
+    return;
+  }
+  const std::string holders = error == EBUSY ? HoldersText(OtherHolders(path)) : "";
+  NoteFailure(
+      FailedStep::kPortOpen, path, error,
+      holders.empty() ? "" : std::string(std::strerror(error)) + " (held by " + holders + ")");
 }
 
 int SystemModemLineRequest(int fd, unsigned long request, int* lines) {
@@ -108,8 +149,9 @@ ModemLineRequest SetModemLineRequest(ModemLineRequest request) {
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, bool assume_cts) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    NoteFailure(FailedStep::kPortOpen, path, errno);
-    FailFromErrno();
+    const int error = errno;
+    NoteOpenFailure(path, error);
+    Fail(error);
     return nullptr;
   }
   int error = 0;
@@ -120,7 +162,7 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, bool a
   }
   if (error != 0) {
     ::close(fd);
-    NoteFailure(FailedStep::kPortOpen, path, error);
+    NoteOpenFailure(path, error);
     Fail(error);
     return nullptr;
   }
@@ -132,7 +174,26 @@ bool SerialDevice::NoteAndFail(FailedStep step) const {
   return FailFromErrno();
 }
 
+bool SerialDevice::HangUp(int error) {
+  int none = 0;
+  if (hang_up_error_.compare_exchange_strong(none, error)) {
+    std::string detail = std::strerror(error);
+    struct stat status {};
+    if (stat(path_.c_str(), &status) != 0) detail += "; the device is gone";
+    NoteFailure(FailedStep::kLineHungUp, path_, error, detail);
+  }
+  return Fail(error);
+}
+
+bool SerialDevice::FailTransfer() { return IsHangUp(errno) ? HangUp(errno) : FailFromErrno(); }
+
 SerialDevice::~SerialDevice() {
+  if (sent_ && !received_ && hang_up_error() == 0) {
+    const DeviceFacts device = LookAtDevice(path_);
+    std::string detail = "not one byte came back";
+    if (!device.holders.empty()) detail += "; also held open by " + Listed(device.holders);
+    NoteFailure(FailedStep::kNoReply, path_, 0, detail, device.modem_manager_fix);
+  }
   ioctl(fd_, TIOCNXCL);
   ::close(fd_);
 }
@@ -167,6 +228,7 @@ bool SerialDevice::SetSettings(const SerialSettings& settings) {
     NoteFailure(FailedStep::kLineSettings, path_, EINVAL);
     return Fail(EINVAL);
   }
+  if (hang_up_error() != 0) return Fail(hang_up_error());
   termios tio{};
   if (tcgetattr(fd_, &tio) != 0) return NoteAndFail(FailedStep::kLineSettings);
   tio.c_cflag &= ~(CSIZE | kParityMask | CSTOPB);
@@ -192,7 +254,10 @@ void SerialDevice::SetTimeouts(const SerialTimeouts& timeouts) {
   timeouts_ = timeouts;
 }
 
-bool SerialDevice::PurgeReceive() { return tcflush(fd_, TCIFLUSH) == 0 || FailFromErrno(); }
+bool SerialDevice::PurgeReceive() {
+  if (hang_up_error() != 0) return Fail(hang_up_error());
+  return tcflush(fd_, TCIFLUSH) == 0 || FailTransfer();
+}
 
 bool SerialDevice::GetModemStatus(uint32_t* status) {
   int lines = 0;
@@ -200,15 +265,26 @@ bool SerialDevice::GetModemStatus(uint32_t* status) {
     *status = kModemCtsOn;
     return true;
   }
-  if (RequestModemLines(fd_, TIOCMGET, &lines) != 0) return NoteAndFail(FailedStep::kModemLines);
+  if (hang_up_error() != 0) return Fail(hang_up_error());
+  if (RequestModemLines(fd_, TIOCMGET, &lines) != 0) return FailModemLines();
   *status = (lines & TIOCM_CTS) != 0 ? kModemCtsOn : 0;
   return true;
 }
 
 bool SerialDevice::SetRts(bool on) {
   int rts = TIOCM_RTS;
-  if (RequestModemLines(fd_, on ? TIOCMBIS : TIOCMBIC, &rts) == 0 || assume_cts_) return true;
-  return NoteAndFail(FailedStep::kModemLines);
+  if (assume_cts_) {
+    RequestModemLines(fd_, on ? TIOCMBIS : TIOCMBIC, &rts);
+    return true;
+  }
+  if (hang_up_error() != 0) return Fail(hang_up_error());
+  return RequestModemLines(fd_, on ? TIOCMBIS : TIOCMBIC, &rts) == 0 || FailModemLines();
+}
+
+// A device without modem lines is not a hung-up one: only a hang-up's
+// error (EIO on a tty that went away) marks the line.
+bool SerialDevice::FailModemLines() {
+  return IsHangUp(errno) ? HangUp(errno) : NoteAndFail(FailedStep::kModemLines);
 }
 
 SerialDevice::Wait SerialDevice::WaitFor(short events, int64_t deadline_ns) {
@@ -250,16 +326,24 @@ bool SerialDevice::Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
   int64_t last_byte_ns = start_ns;
   uint32_t got = 0;
   *received = 0;
+  // A dead line fails, but not before the read's own time-out: the caller
+  // sees the pace of a quiet line, in a sleep that costs no CPU.
+  const auto fail_in_time = [&](bool failed) {
+    if (hang_up_error() != 0 && !no_wait) SleepUntil(total_deadline_ns);
+    return failed;
+  };
+  if (hang_up_error() != 0) return fail_in_time(Fail(hang_up_error()));
   while (got < count) {
     const ssize_t n = ::read(fd_, buffer + got, count - got);
     if (n > 0) {
       got += static_cast<uint32_t>(n);
       last_byte_ns = MonotonicNs();
+      received_ = true;
       continue;
     }
-    if (n == 0) return Fail(EIO);  // the line hung up (adapter gone)
+    if (n == 0) return fail_in_time(HangUp(EIO));  // end of file: the adapter is gone
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return FailFromErrno();
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return fail_in_time(FailTransfer());
     if (no_wait) break;
     int64_t deadline_ns = total_deadline_ns;
     if (has_interval && got > 0) {
@@ -281,14 +365,16 @@ bool SerialDevice::Write(const uint8_t* bytes, uint32_t count, uint32_t* written
                                        t.write_total_constant_ms);
   uint32_t sent = 0;
   *written = 0;
+  if (hang_up_error() != 0) return Fail(hang_up_error());
   while (sent < count) {
     const ssize_t n = ::write(fd_, bytes + sent, count - sent);
     if (n > 0) {
       sent += static_cast<uint32_t>(n);
+      sent_ = true;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return FailFromErrno();
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return FailTransfer();
     const Wait wait = WaitFor(POLLOUT, deadline_ns);
     if (wait == Wait::kFailed) return false;
     if (wait == Wait::kTimedOut) break;

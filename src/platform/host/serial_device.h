@@ -14,9 +14,20 @@
 //   ignored; without it, those calls fail with the system's error, which the
 //   driver takes as CTS off.
 //
+// - A line that hangs up (a USB adapter pulled out, the far end of a
+//   pseudo-terminal closed: EIO, ENXIO, ENODEV, a read of end of file) is told
+//   apart from a quiet one: it is noted once with its cause, and from then on
+//   every read and write fails with that error. A write fails at once; a
+//   read first sleeps out the time-out it would have waited on a quiet line
+//   (none when it has no total limit), so that a caller polling for a
+//   barcode on a dead line keeps the pace of a quiet one instead of spinning.
+// - A port that sent bytes and closes without having received one notes that
+//   nothing came back, with the other processes that hold the device open.
+//
 // Every failure sets the thread's last error (last_error.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,12 +77,22 @@ class SerialDevice {
 
   // Notes the failure of `step` with errno, records errno, returns false.
   bool NoteAndFail(FailedStep step) const;
+  // Records errno and returns false; a hang-up's error also marks the line
+  // hung up, and notes it the first time.
+  bool FailTransfer();
+  bool FailModemLines();
+  bool HangUp(int error);
+  // The error a hung-up line fails with, or 0.
+  int hang_up_error() const { return hang_up_error_.load(std::memory_order_relaxed); }
 
   const int fd_;
   const std::string path_;  // for the failure notes
   const bool assume_cts_;
   mutable std::mutex timeouts_mutex_;
   SerialTimeouts timeouts_{};
+  std::atomic<int> hang_up_error_{0};
+  std::atomic<bool> sent_{false};
+  std::atomic<bool> received_{false};
 };
 
 }  // namespace vyn::platform::host
