@@ -44,7 +44,9 @@ std::vector<std::string> OptionNames(FuzzedDataProvider& input) {
   std::vector<std::string> names = {"help", "json", "count", "timeout", "scenario", "verbose"};
   const size_t extra = input.ConsumeIntegralInRange<size_t>(0, kMostOptions);
   for (size_t i = 0; i < extra; ++i) {
-    names.push_back(Written(input.ConsumeRandomLengthString(12), true));
+    // A table names each option once.
+    std::string name = Written(input.ConsumeRandomLengthString(12), true);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
   return names;
 }
