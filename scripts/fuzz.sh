@@ -32,6 +32,7 @@ dictionary() {
     configuration_reader) echo "-dict=fuzz/configuration.dict" ;;
     settings_reader) echo "-dict=fuzz/settings.dict" ;;
     trace_reader) echo "-dict=fuzz/trace.dict" ;;
+    arguments) echo "-dict=fuzz/arguments.dict" ;;
   esac
 }
 

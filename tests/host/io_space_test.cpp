@@ -12,6 +12,7 @@
 #include "host_test.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/last_error.h"
+#include "support/refused_window_accesses.h"
 
 namespace vyn::test {
 namespace {
@@ -133,6 +134,13 @@ TEST_F(HostIoTest, GpioRegistersActLikeTheModuleAndAnotherProcessSeesThem) {
   ASSERT_NE(gpio, nullptr);
   EXPECT_EQ(io->Read32(gpio, kDataOut), kLineABit) << "the registers keep their state";
   EXPECT_EQ(io->Read32(gpio, kGpioBytes), 0u) << "outside the window reads nothing";
+}
+
+TEST_F(HostIoTest, AccessesNotAlignedOrNotInsideTheWindowChangeNothing) {
+  auto io = MakeIo();
+  void* pads = io->Map(kPadConfBase, kPadConfBytes - 2);
+  ASSERT_NE(pads, nullptr);
+  ExpectRefusedAccessesChangeNothing(*io, pads, kPadConfBytes - 2);
 }
 
 TEST_F(HostIoTest, OnlyTheTerminalsWindowsMapAndDevMemNeedsTheExactConsent) {
