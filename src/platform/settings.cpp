@@ -180,6 +180,10 @@ const LoadedSettings& ProcessSettingsLoaded() {
             line == 0 ? out.errors.back() : LineError(out.settings.source(), line, problem);
       }
     }
+    // Any other problem refuses them too: a line the library would have to
+    // skip may be the one that matters (a misspelt serial.assume_cts costs a
+    // bring-up its retries before it fails), so it says so at once instead.
+    if (out.refusal.empty() && !out.errors.empty()) out.refusal = out.errors.front();
     for (const std::string& error : out.errors) std::fprintf(stderr, "vynhw: %s\n", error.c_str());
     return out;
   }();

@@ -99,9 +99,10 @@ const Settings& ProcessSettings();
 // Those problems, "FILE:LINE: ..." each; a tool refuses to run with any.
 const std::vector<std::string>& ProcessSettingsErrors();
 // Why the library cannot run on them at all, or empty: the file named by
-// VYNHW_SETTINGS cannot be read, or the backend is not one the library has
-// ("FILE:LINE: backend: expected sim or host, not 'hots'"). The library
-// then runs on no backend (refused_backend.h) rather than on another one.
+// VYNHW_SETTINGS cannot be read, the backend is not one the library has
+// ("FILE:LINE: backend: expected sim or host, not 'hots'"), or else the
+// first of the problems above. The library then runs on no backend
+// (refused_backend.h) rather than on one set up otherwise than asked.
 const std::string& ProcessSettingsRefusal();
 
 }  // namespace vyn::platform

@@ -1,8 +1,8 @@
-// Settings the library cannot run on: an unknown backend, or a settings file
-// that cannot be read. A caller that asked for its engine on a real port
-// must not find the simulated terminal answering instead: LSCHwInit fails,
-// and a debugger line naming the file, line and key says why, where the
-// settings send the debugger output.
+// Settings the library cannot run on: an unknown backend, a settings file
+// that cannot be read, or one with a line it would have to skip. A caller that asked for its engine
+// on a real port must not find the simulated terminal answering instead: LSCHwInit fails, and a
+// debugger line naming the file, line and key says why, where the settings send the debugger
+// output.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,6 +59,12 @@ TEST(RefusedSettings, InitFailsAndSaysWhyWhereTheDebuggerOutputGoes) {
        1,
        "Excep@K,1,[VYN] settings: " + missing + ": No such file or directory\r\n",
        true},
+      {"a misspelt key, which would leave CTS unassumed",
+       "backend = host\n" + to_file + "serial.asume_cts = yes\n",
+       {"VYNHW_SETTINGS=" + settings},
+       1,
+       "Excep@K,1,[VYN] settings: " + settings + ":4: unknown key 'serial.asume_cts' in [host]\r\n",
+       false},
       {"a backend in capitals",
        "backend = SIM\n" + to_file,
        {"VYNHW_SETTINGS=" + settings},
