@@ -21,10 +21,8 @@ using platform::host::HostIoSpace;
 
 constexpr uint64_t kControlGpioBase = 0x48055000;
 constexpr uint64_t kPadConfBase = 0x4A100000;
-constexpr uint64_t kEventLogBase = 0x8009B000;
 constexpr uint32_t kGpioBytes = 0x1A0;
 constexpr uint32_t kPadConfBytes = 0x710;
-constexpr uint32_t kEventLogBytes = 0x8000;
 constexpr uint32_t kRingOffset = 0x4000;
 
 constexpr uint32_t kOutputEnable = 0x134;
