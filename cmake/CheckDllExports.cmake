@@ -1,6 +1,7 @@
 # Reads a DLL's export table with objdump -p and fails unless it holds exactly
 # the names of the export list, by ordinals 1 to N in the list's order, under
-# the DLL's own name, and no export without a name.
+# the DLL's own name, and no export without a name; and unless the DLL
+# imports DisableThreadLibraryCalls, which its entry point calls.
 #   cmake -DOBJDUMP=... -DDLL=VynHw.dll -DEXPORTS_LIST=exports.list -P CheckDllExports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE _dump RESULT_VARIABLE _status)
 if(NOT _status EQUAL 0)
@@ -27,6 +28,7 @@ _expect("Name[ \t]+[0-9a-fA-F]+ ${_dll_name}\n" "the export table does not name 
 _expect("Ordinal Base[ \t]+1\n" "the ordinal base is not 1")
 _expect("Export Address Table[ \t]+${_count_hex}\n" "the address table does not hold ${_count} entries")
 _expect("\\[Name Pointer/Ordinal\\] Table[ \t]+${_count_hex}\n" "the name table does not hold ${_count} names")
+_expect("[ \t]DisableThreadLibraryCalls\n" "the entry point does not switch off thread notifications")
 
 # "[Ordinal/Name Pointer] Table" lists "[ i] Name", i being the ordinal less
 # the base.

@@ -4,9 +4,12 @@
 
 # VynHw.dll, its import library libVynHw.dll.a, and nothing exported but the
 # names of the .def file; the C++ and thread runtimes are linked in, so the
-# DLL needs only system DLLs beside it.
+# DLL needs only system DLLs beside it. Its entry point switches off thread
+# notifications and does nothing else.
 function(vynhw_windows_dll target)
-  target_sources(${target} PRIVATE ${VYNHW_DEF_FILE})
+  # The entry point belongs to the DLL alone, not to the static library.
+  target_sources(${target} PRIVATE ${VYNHW_DEF_FILE}
+                                   ${PROJECT_SOURCE_DIR}/src/platform/win32/dll_entry.cpp)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     LINK_DEPENDS ${VYNHW_DEF_FILE})

@@ -139,6 +139,80 @@ def main():
     seed.answer(REVISION)
     write("service_bytes", "pass-through", seed.data())
 
+    # The engine model driven directly: powered, RTS up, the revision
+    # request and the speed parameter, then a read with the trigger.
+    seed = Seed()
+    for value in (0, 1, 1, 0, 100, 50):  # scenario: 9600, repeat, honour, all records, times
+        seed.number(value)
+    engine_step(seed, "power")
+    engine_step(seed, "rts")
+    engine_packet(seed, b"\xA3\x04\x00")
+    engine_wait(seed, 40)
+    engine_packet(seed, b"\xC6\x04\x00\xFF\x9C\x11")
+    engine_wait(seed, 40)
+    engine_step(seed, "trigger")
+    engine_wait(seed, 200)
+    engine_step(seed, "trigger")
+    engine_wait(seed, 40)
+    write("engine_model", "revision-speed-read", seed.data())
+
+    # A firmware download: the preparation commands, the transfer, one block
+    # whose image names a revision, the end and the s-mode command.
+    seed = Seed()
+    for value in (0, 0, 1, 0, 100, 50):
+        seed.number(value)
+    engine_step(seed, "power")
+    data = b"Ver. TM06J09z".ljust(128, b"\x1A")
+    for command in (b"\x1BXLT!\r", b"\x1BXLT\x0F\r", b"\x1BXO\r",
+                    b"\x01\x01\xFE" + data + bytes([sum(data) & 0xFF]), b"\x04", b"\x1BU*\r"):
+        engine_bytes(seed, command)
+        engine_wait(seed, 20)
+    write("engine_model", "download", seed.data())
+
+    # The command line: the options of a command, and words of every kind.
+    seed = Seed()
+    seed.number(0)  # no options beyond the usual ones
+    for help_text, takes_value in (("show the usage", 0), ("print JSON", 0),
+                                   ("N  how many reads", 1), ("MS  the time-out", 1),
+                                   ("FILE  the scenario", 1), ("show the bytes", 0)):
+        seed.front += text(help_text)
+        seed.number(takes_value)
+    for word in ("read", "--count", "0x0C", "--json", "--scenario=a.scn", "--timeout", "-5",
+                 "--", "-h"):
+        seed.front += text(word)
+    write("arguments", "read-options", seed.data())
+
+
+ENGINE_STEPS = {"power": 0, "trigger": 1, "rts": 2, "bytes": 4, "packet": 5, "wait": 6}
+
+
+def engine_step(seed, name):
+    seed.number(ENGINE_STEPS[name])
+
+
+def engine_packet(seed, body):
+    """A packet's body after its length byte; the harness frames it."""
+    engine_step(seed, "packet")
+    seed.number(len(body) - 3)  # the length counts from 3
+    seed.front += body
+
+
+def engine_bytes(seed, run):
+    engine_step(seed, "bytes")
+    seed.number(len(run), width=2)
+    seed.front += run
+
+
+def engine_wait(seed, ms):
+    engine_step(seed, "wait")
+    seed.number(ms * 4, width=2)  # quarters of a millisecond
+
+
+def text(word):
+    """A string as ConsumeRandomLengthString reads it: a backslash and
+    another character end it."""
+    return word.replace("\\", "\\\\").encode() + b"\\|"
+
 
 if __name__ == "__main__":
     main()

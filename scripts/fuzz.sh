@@ -33,6 +33,7 @@ dictionary() {
     settings_reader) echo "-dict=fuzz/settings.dict" ;;
     session_reader) echo "-dict=fuzz/session.dict" ;;
     trace_reader) echo "-dict=fuzz/trace.dict" ;;
+    arguments) echo "-dict=fuzz/arguments.dict" ;;
   esac
 }
 

@@ -9,7 +9,9 @@
 #     loads VynHw.dll, brings the engine up, configures it and reads two
 #     barcodes. A pseudo-terminal has no modem lines, so the run counts CTS
 #     as on (serial.assume_cts). Power and trigger reach the engine through
-#     the DLL's named file mappings, whose files the engine watches.
+#     the DLL's named file mappings, whose files the engine watches;
+#  3. the DLL on the simulated terminal without settings, and refusing
+#     settings that name a backend it does not have.
 # With CI=true a missing toolchain or Wine fails the run; elsewhere these
 # tests are skipped with a message.
 set -euo pipefail
@@ -134,8 +136,21 @@ echo "windows: the DLL on its default, the simulated terminal"
    --reads 0 > sim.out 2> sim.err) || failures=$((failures + 1))
 expect "LSCHwInit on the simulated terminal" '^step init 0 ' "$work/sim.out"
 
+# Settings naming a backend the DLL does not have: no terminal at all, and the
+# reason on the debugger output (Wine's seh channel shows what reaches
+# OutputDebugStringW) and, as the settings ask, on standard error.
+echo "windows: settings with a backend the DLL does not have"
+printf 'backend = hots\r\n[host]\r\ndebug.output = stderr\r\n' > "$work/refused.conf"
+(cd "$work" && VYNHW_SETTINGS=$(windows_path "$work/refused.conf") WINEDEBUG=-all,warn+seh \
+   timeout 60 "$wine" vynhw_windows_caller.exe VynHw.dll --reads 0 > refused.out 2> refused.err) ||
+  failures=$((failures + 1))
+refusal="settings: Z:.*refused\\.conf:1: backend: expected sim or host, not 'hots'"
+expect "LSCHwInit refuses it" '^step init 1 ' "$work/refused.out"
+expect "the reason on standard error" "^Excep@K,1,\\[VYN\\] $refusal" "$work/refused.err"
+expect "the reason through OutputDebugStringW" "OutputDebugString.*$refusal" "$work/refused.err"
+
 if [ "$failures" -ne 0 ]; then
-  for f in caller.out caller.err engine.log sim.out sim.err; do
+  for f in caller.out caller.err engine.log sim.out sim.err refused.out refused.err; do
     echo "---- $f"; cat "$work/$f" 2>/dev/null || true
   done
   echo "windows: $failures check(s) failed" >&2

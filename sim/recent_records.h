@@ -16,6 +16,12 @@ namespace vyn::sim {
 
 // How many entries each record keeps at least, unless told otherwise.
 inline constexpr size_t kRecentRecords = 1024;
+// The largest limit a record takes: a ring of twice as many entries, sized
+// in advance for the wire's bytes, stays a few megabytes.
+inline constexpr size_t kLargestRecordLimit = size_t{1} << 20;
+
+// `limit` within what a record takes (0 still keeps everything).
+inline size_t BoundedRecordLimit(size_t limit) { return std::min(limit, kLargestRecordLimit); }
 
 template <typename T>
 class RecentRecords {

@@ -12,6 +12,10 @@
 
 namespace vyn::sim {
 
+// The latest start a scenario file may give (about 31.7 years): it leaves
+// the clock more than 500 years before its end.
+inline constexpr uint64_t kLatestStartTimeMs = 1'000'000'000'000;
+
 struct Scenario {
   // Simulated time at start-up; the tick count starts at start_time_ns / 1 ms.
   uint64_t start_time_ns = 0;
@@ -30,7 +34,8 @@ struct Scenario {
   // How many entries each of the devices' records (wire bytes, register
   // accesses, debugger lines, engine packets, ...) keeps at least; 0 keeps
   // everything, as tests that inspect a whole run want. Bounded by default,
-  // so that a caller that runs for days does not grow.
+  // so that a caller that runs for days does not grow; at most
+  // kLargestRecordLimit.
   size_t record_limit = kRecentRecords;
   // When set, a line trace of the whole run is written to this file
   // (vcd_trace.h).

@@ -21,7 +21,7 @@ bool Parse(std::string_view text, Scenario* scenario, std::vector<std::string>* 
   auto report = [&](int line_number, const std::string& message) {
     ok = false;
     if (errors == nullptr) return;
-    errors->push_back(platform::LinePlace(origin, line_number) + ": " + message);
+    errors->push_back(platform::LineError(origin, line_number, message));
   };
   std::string section;
   bool section_known = false;

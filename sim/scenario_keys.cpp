@@ -10,7 +10,7 @@ namespace vyn::sim::scenario {
 constexpr Key kKeys[] = {
     {"terminal", "start_time_ms",
      [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseDuration(v, kNsPerMs, &s.start_time_ns, e);
+       return ParseDuration(v, kNsPerMs, &s.start_time_ns, e, kLatestStartTimeMs);
      }},
     {"terminal", "platform_id",
      [](std::string_view v, Scenario& s, std::string* e) {
@@ -33,7 +33,7 @@ constexpr Key kKeys[] = {
      }},
     {"terminal", "record_limit",
      [](std::string_view v, Scenario& s, std::string* e) {
-       return ParseInteger(v, &s.record_limit, e);
+       return ParseInteger(v, &s.record_limit, e, kLargestRecordLimit);
      }},
     {"terminal", "trace_file",
      [](std::string_view v, Scenario& s, std::string* e) {

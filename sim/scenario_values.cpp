@@ -75,9 +75,12 @@ bool ParseNumber(std::string_view value, uint64_t largest, uint64_t* out, std::s
   return true;
 }
 
-bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, std::string* error) {
+bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, std::string* error,
+                   uint64_t largest) {
   uint64_t count = 0;
-  if (!ParseNumber(value, UINT64_MAX / unit_ns, &count, error)) return false;
+  if (!ParseNumber(value, largest != 0 ? largest : UINT64_MAX / unit_ns, &count, error)) {
+    return false;
+  }
   *out_ns = count * unit_ns;
   return true;
 }

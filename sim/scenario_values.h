@@ -32,8 +32,10 @@ bool ParseBool(std::string_view value, bool* out, std::string* error);
 // A decimal or 0x-hexadecimal number no greater than `largest`.
 bool ParseNumber(std::string_view value, uint64_t largest, uint64_t* out, std::string* error);
 
-// A number of `unit_ns` units, as nanoseconds.
-bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, std::string* error);
+// A number of `unit_ns` units, as nanoseconds: at most `largest` units, or
+// (0) as many as nanoseconds fit.
+bool ParseDuration(std::string_view value, uint64_t unit_ns, uint64_t* out_ns, std::string* error,
+                   uint64_t largest = 0);
 
 // A number of milliseconds between two reports of the engine: at least 1.
 bool ParseInterval(std::string_view value, uint64_t* out_ns, std::string* error);

@@ -218,7 +218,8 @@ uint32_t SerialLine::WaitToRead(uint8_t* buffer, uint32_t count, uint32_t got) {
   const uint64_t start = clock_.now_ns();
   const uint64_t total_ms =
       static_cast<uint64_t>(t.read_total_multiplier_ms) * count + t.read_total_constant_ms;
-  const uint64_t total_deadline = total_ms == 0 ? kForever : start + total_ms * kNsPerMs;
+  const uint64_t total_deadline =
+      total_ms == 0 ? kForever : VirtualClock::Later(start, total_ms * kNsPerMs);
   const bool has_interval = t.read_interval_ms != 0 && t.read_interval_ms != kNoWaitInterval;
   const uint64_t interval_ns = has_interval ? t.read_interval_ms * kNsPerMs : 0;
   while (true) {
@@ -228,7 +229,9 @@ uint32_t SerialLine::WaitToRead(uint8_t* buffer, uint32_t count, uint32_t got) {
     // past would never move time.
     const uint64_t interval_from = std::max(start, last_arrival_ns_);
     uint64_t deadline = total_deadline;
-    if (has_interval && got > 0) deadline = std::min(deadline, interval_from + interval_ns);
+    if (has_interval && got > 0) {
+      deadline = std::min(deadline, VirtualClock::Later(interval_from, interval_ns));
+    }
     if (deadline != kForever && clock_.now_ns() >= deadline) return got;
     const uint64_t look =
         NextLook(count - got, deadline, has_interval, interval_ns, got > 0, interval_from);
@@ -246,7 +249,8 @@ uint32_t SerialLine::Write(const uint8_t* bytes, uint32_t count) {
   const platform::SerialTimeouts& t = timeouts_;
   const uint64_t total_ms =
       static_cast<uint64_t>(t.write_total_multiplier_ms) * count + t.write_total_constant_ms;
-  const uint64_t deadline = total_ms == 0 ? kForever : clock_.now_ns() + total_ms * kNsPerMs;
+  const uint64_t deadline =
+      total_ms == 0 ? kForever : VirtualClock::Later(clock_.now_ns(), total_ms * kNsPerMs);
   const uint64_t byte_ns = ByteTimeNs(settings_.baud_rate);
   auto room = [this] { return kTransmitBufferBytes - to_peer_.in_flight; };
   uint32_t written = 0;

@@ -388,6 +388,12 @@ engine::EngineScenario EngineScenarioOf(const Scenario& scenario) {
   return engine;
 }
 
+// The scenario with its record limit within what the records take.
+Scenario Bounded(Scenario scenario) {
+  scenario.record_limit = BoundedRecordLimit(scenario.record_limit);
+  return scenario;
+}
+
 }  // namespace
 
 struct Terminal::Adapters {
@@ -415,19 +421,20 @@ struct Terminal::Adapters {
 };
 
 Terminal::Terminal(const Scenario& scenario)
-    : scenario_(scenario),
-      clock_(scenario.start_time_ns),
+    : scenario_(Bounded(scenario)),
+      clock_(scenario_.start_time_ns),
       line_(clock_),
       board_(clock_),
-      eeprom_(scenario.eeprom),
-      debug_lines_(scenario.record_limit),
-      engine_port_(std::make_unique<EnginePort>(clock_, line_, board_, EngineScenarioOf(scenario))),
+      eeprom_(scenario_.eeprom),
+      debug_lines_(scenario_.record_limit),
+      engine_port_(
+          std::make_unique<EnginePort>(clock_, line_, board_, EngineScenarioOf(scenario_))),
       adapters_(std::make_unique<Adapters>(*this)) {
-  line_.SetRecordLimit(scenario.record_limit);
-  board_.SetRecordLimit(scenario.record_limit);
-  control_.SetRecordLimit(scenario.record_limit);
-  windows_.SetRecordLimit(scenario.record_limit);
-  control_.SetPresent(scenario.control_driver_present);
+  line_.SetRecordLimit(scenario_.record_limit);
+  board_.SetRecordLimit(scenario_.record_limit);
+  control_.SetRecordLimit(scenario_.record_limit);
+  windows_.SetRecordLimit(scenario_.record_limit);
+  control_.SetPresent(scenario_.control_driver_present);
   Adapters& a = *adapters_;
   backend_.clock = &a.clock;
   backend_.serial = &a.serial;

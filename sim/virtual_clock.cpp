@@ -104,7 +104,7 @@ void VirtualClock::RunNext() {
   } else {
     // The next of its series takes its place, at once: the callback may
     // wait for it.
-    next.at_ns += next.interval_ns;
+    next.at_ns = Later(next.at_ns, next.interval_ns);
     ++next.sequence;
     --next.more;
     if (count_ > 1) SiftDown(0, Event(next));

@@ -44,7 +44,7 @@ class VirtualClock {
   // that is already past). Returns an id for Cancel.
   uint64_t Schedule(uint64_t at_ns, Action action);
   uint64_t ScheduleAfter(uint64_t delay_ns, Action action) {
-    return Schedule(now_ns_ + delay_ns, std::move(action));
+    return Schedule(Later(now_ns_, delay_ns), std::move(action));
   }
   void Cancel(uint64_t id);
 
@@ -66,7 +66,13 @@ class VirtualClock {
 
   // Runs every event due up to `to_ns`, then sets the time to `to_ns`.
   void AdvanceTo(uint64_t to_ns);
-  void AdvanceBy(uint64_t delay_ns) { AdvanceTo(now_ns_ + delay_ns); }
+  void AdvanceBy(uint64_t delay_ns) { AdvanceTo(Later(now_ns_, delay_ns)); }
+
+  // `at_ns` + `delay_ns`, or kForever past the end of time: a wait never
+  // wraps round into the past.
+  static uint64_t Later(uint64_t at_ns, uint64_t delay_ns) {
+    return delay_ns > kForever - at_ns ? kForever : at_ns + delay_ns;
+  }
 
   // Runs events in order until `done` holds or the next event lies beyond
   // `deadline_ns`; the time is then the deadline, or the time of the event

@@ -7,7 +7,8 @@
 namespace vyn::sim {
 
 void WireRecord::set_limit(size_t limit, uint64_t hold_from) {
-  const size_t most_kept = 2 * limit;
+  // Bounded, so that the rings' size stays a power of two that fits.
+  const size_t most_kept = 2 * BoundedRecordLimit(limit);
   const size_t keep = most_kept == 0 ? kept_ : std::min(kept_, most_kept);
   const uint64_t first = added_ - keep;
   most_kept_ = most_kept;

@@ -96,6 +96,19 @@ def test_a_failed_init_raises_and_leaves_nothing_mapped(tmp_path):
     assert (raised.value.export, raised.value.code) == ("LSCHwReadLog", 1)
 
 
+@pytest.mark.vynhw_process
+def test_settings_naming_a_backend_the_library_lacks_fail_init(tmp_path):
+    # Written with a byte order mark, which is no part of the key.
+    settings = tmp_path / "reader.conf"
+    settings.write_text("backend = hots\n", encoding="utf-8-sig")
+    lib = vynhw.Library(settings)
+    assert not lib.simulated
+    with pytest.raises(vynhw.VynHwError) as raised:
+        with lib:
+            pass
+    assert (raised.value.export, raised.value.code) == ("LSCHwInit", 1)
+
+
 @pytest.mark.vynhw_scenario(faults={"silent": True}, calibration={"interval_ms": 50})
 def test_what_only_means_nothing_yet_is_no_error(vynhw_library):
     assert vynhw_library.read(timeout=0.1) is None

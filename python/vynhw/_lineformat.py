@@ -86,7 +86,8 @@ def read_file(path: Path) -> Optional[str]:
     try:
         if not path.is_file() or path.stat().st_size > TEXT_FILE_LIMIT:
             return None
-        return path.read_text(encoding="utf-8", errors="replace")
+        # utf-8-sig: a byte order mark before the first line is skipped, as the library does.
+        return path.read_text(encoding="utf-8-sig", errors="replace")
     except OSError:
         return None
 

@@ -74,11 +74,15 @@ def read_settings(path: Optional[Path] = None) -> SettingsView:
     if path is None:
         named = os.environ.get(SETTINGS_VARIABLE, "")
         path = Path(named) if named else None
-    text = (_lineformat.read_file(path) if path is not None else None) or ""
+    text = _lineformat.read_file(path) if path is not None else ""
+    unreadable = text is None
+    text = text or ""
     backend = _lineformat.last_value(text, "", "backend") or SIM
-    backend = os.environ.get(BACKEND_VARIABLE) or backend
-    # The library takes exactly "host"; any other name is reported and runs the simulator.
-    backend = HOST if backend == HOST else SIM
+    backend = (os.environ.get(BACKEND_VARIABLE) or backend).lower()
+    # The library takes "sim" and "host" in any case. For any other name, or a
+    # named file it cannot read, it starts no terminal at all (LSCHwInit fails),
+    # in real time and with the host's debugger output: to this view, the host.
+    backend = SIM if backend == SIM and not unreadable else HOST
     if backend == HOST:
         return SettingsView(path, backend, _host_debug_output(path, text))
     return SettingsView(path, backend, _sim_debug_output(path, text))

@@ -64,7 +64,8 @@ void EnginePort::SetBaud(uint32_t baud) {
 // scheduled now; that place is its id.
 EnginePort::TimerId EnginePort::Schedule(uint64_t delay_ns, engine::TimerCallback callback) {
   const uint64_t id = clock_.Reserve();
-  clock_.ScheduleReserved(clock_.now_ns() + delay_ns, id, {callback.run, callback.context});
+  clock_.ScheduleReserved(VirtualClock::Later(clock_.now_ns(), delay_ns), id,
+                          {callback.run, callback.context});
   return id;
 }
 

@@ -44,11 +44,13 @@ uint32_t SerialPortsOpened();
 // exchange fails at once (opening the port, an RTS change, a read, a write)
 // and CTS reads as on, so that whatever the driver is doing, a bring-up's
 // retries included, it returns within moments and the program can release
-// the trigger and power the engine down. Only sets a flag: safe in a signal
-// handler.
+// the trigger and power the engine down. A sleep that the backend's clock
+// cannot move across (a simulated clock at the end of its time) counts as
+// taken from then on, so that no wait spins for ever. Only sets a flag: safe
+// in a signal handler.
 void RequestStop();
 bool StopRequested();
-// Forgets a stop request (a test that made one).
+// Forgets a stop request, and the sleeps it counted (a test that made one).
 void ClearStopRequest();
 // While shielded, a stop request does not break exchanges off: a firmware
 // download, which would leave the engine without working firmware, runs to

@@ -8,6 +8,10 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+std::string LinePlace(const std::string& origin, int number) {
+  return origin.empty() ? "line " + std::to_string(number) : origin + ":" + std::to_string(number);
+}
+
 }  // namespace
 
 std::string_view WithoutComment(std::string_view line) {
@@ -58,8 +62,20 @@ FormatLine ClassifyLine(std::string_view line, int number) {
   return out;
 }
 
-std::string LinePlace(const std::string& origin, int number) {
-  return origin.empty() ? "line " + std::to_string(number) : origin + ":" + std::to_string(number);
+std::string LineError(const std::string& origin, int number, std::string_view message) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string out = LinePlace(origin, number) + ": ";
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out.push_back(c);
+      continue;
+    }
+    out += "\\x";
+    out.push_back(kHexDigits[byte >> 4]);
+    out.push_back(kHexDigits[byte & 0xF]);
+  }
+  return out;
 }
 
 }  // namespace vyn::platform

@@ -6,8 +6,10 @@
 //   key = "quoted # text"  (quoted text keeps # and ;)
 //
 // The reader only splits lines; what a section, key or value means is up to
-// each format. Errors are placed as "ORIGIN:LINE: ..." ("line N: ..." without
-// an origin), and a key's own error as "ORIGIN:LINE: KEY: ...".
+// each format. A UTF-8 byte order mark before the first line is skipped, as
+// editors on Windows write one. Errors are placed as "ORIGIN:LINE: ..."
+// ("line N: ..." without an origin), and a key's own error as
+// "ORIGIN:LINE: KEY: ...".
 #pragma once
 
 #include <string>
@@ -40,11 +42,16 @@ void ReadFormatLines(std::string_view text, Visit&& visit);
 // A line that trims to nothing is malformed: the reader skips blank lines.
 FormatLine ClassifyLine(std::string_view line, int number);
 
-// "ORIGIN:LINE" or "line LINE".
-std::string LinePlace(const std::string& origin, int number);
+// "ORIGIN:LINE: MESSAGE" ("line LINE: MESSAGE" without an origin), with the
+// bytes of the message that do not print (a NUL, control characters) shown
+// as \xHH: a key or value quoted in it then reads whole, as in the file.
+std::string LineError(const std::string& origin, int number, std::string_view message);
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 template <typename Visit>
 void ReadFormatLines(std::string_view text, Visit&& visit) {
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   int number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');

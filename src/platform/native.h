@@ -18,6 +18,11 @@ inline constexpr const char* kBackendName = "host";
 // The process's native backend, made from the process's settings on first use.
 const Backend& ProcessBackend();
 
+// The system's clock, and its debugger output as `settings` choose it, for
+// a process whose settings name no usable backend (refused_backend.h).
+std::unique_ptr<Clock> MakeClock();
+std::unique_ptr<DebugOutput> MakeDebugOutput(const Settings& settings);
+
 // A native backend of one's own, with every part it owns.
 class NativeBackend {
  public:

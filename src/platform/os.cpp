@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "platform/fast_thread_local.h"
 #include "platform/faults.h"
 #include "platform/session_tap.h"
 
@@ -24,13 +25,20 @@ constexpr uint8_t kStopShielded = 2;
 std::atomic<uint8_t> g_stop{0};
 static_assert(std::atomic<uint8_t>::is_always_lock_free);
 
+// The sleeps, in milliseconds, that a stop request counted as taken because
+// the backend's clock did not move across them (a simulated clock at the end
+// of its time): the clock the driver sees moves on by them, so that every
+// wait still ends and the program can power the engine down.
+std::atomic<int64_t> g_skipped_ms{0};
+constexpr int64_t kMsPerSecond = 1000;
+
 // The driver's serial ports, as the wrappers saw them open and close.
 std::atomic<uint32_t> g_ports_open{0};
 std::atomic<uint32_t> g_ports_opened{0};
 
 // Whether the calling thread's last fallible call failed by injection, so
 // that LastError reports the injected code rather than the backend's.
-thread_local bool t_last_failure_injected = false;
+VYN_FAST_TLS thread_local bool t_last_failure_injected = false;
 
 constexpr const char* kCallNames[] = {
     "SerialOpen",         "SerialClose",
@@ -67,7 +75,10 @@ void SetFaultInjector(FaultInjector* injector) {
 
 void RequestStop() { g_stop.fetch_or(kStopRequested); }
 bool StopRequested() { return (g_stop.load() & kStopRequested) != 0; }
-void ClearStopRequest() { g_stop.fetch_and(static_cast<uint8_t>(~kStopRequested)); }
+void ClearStopRequest() {
+  g_stop.fetch_and(static_cast<uint8_t>(~kStopRequested));
+  g_skipped_ms.store(0);
+}
 void ShieldFromStop(bool on) {
   if (on) {
     g_stop.fetch_or(kStopShielded);
@@ -81,6 +92,27 @@ uint32_t SerialPortsOpened() { return g_ports_opened.load(); }
 
 // True while a stop request breaks serial exchanges off.
 static bool Stopped() { return g_stop.load() == kStopRequested; }
+
+static bool Skipped() { return g_skipped_ms.load(std::memory_order_relaxed) != 0; }
+
+// The clock after a stop request, out of line: the common path of each
+// clock wrapper stays a plain call of the backend.
+[[gnu::noinline, gnu::cold]] static uint32_t TickCountAfterStop() {
+  return Current().clock->TickCount() + static_cast<uint32_t>(g_skipped_ms.load());
+}
+[[gnu::noinline, gnu::cold]] static int64_t PerformanceCounterAfterStop() {
+  Clock& clock = *Current().clock;
+  return clock.PerformanceCounter() +
+         g_skipped_ms.load() * clock.PerformanceFrequency() / kMsPerSecond;
+}
+// A sleep after a stop request that leaves the backend's clock where it was
+// counts as taken, shield or not: such a wait could never end otherwise.
+[[gnu::noinline, gnu::cold]] static void SleepAfterStop(uint32_t ms) {
+  Clock& clock = *Current().clock;
+  const int64_t before = clock.PerformanceCounter();
+  clock.Sleep(ms);
+  if (clock.PerformanceCounter() == before) g_skipped_ms.fetch_add(ms);
+}
 
 // True when the injector fails this call; records the fact for LastError.
 // Without an injector a call costs one load. With one, it counts itself as
@@ -108,9 +140,18 @@ using platform::Injected;
 using platform::Stopped;
 namespace tap = platform::tap;
 
-uint32_t TickCount() { return Current().clock->TickCount(); }
-void Sleep(uint32_t ms) { Current().clock->Sleep(ms); }
-int64_t PerformanceCounter() { return Current().clock->PerformanceCounter(); }
+uint32_t TickCount() {
+  if (platform::Skipped()) return platform::TickCountAfterStop();
+  return Current().clock->TickCount();
+}
+void Sleep(uint32_t ms) {
+  if (ms != 0 && platform::StopRequested()) return platform::SleepAfterStop(ms);
+  Current().clock->Sleep(ms);
+}
+int64_t PerformanceCounter() {
+  if (platform::Skipped()) return platform::PerformanceCounterAfterStop();
+  return Current().clock->PerformanceCounter();
+}
 int64_t PerformanceFrequency() { return Current().clock->PerformanceFrequency(); }
 
 Handle SerialOpen(const char* name) {

@@ -1,12 +1,14 @@
 // Which backend the process runs on: the one installed, or else the one the
-// settings name ("backend"), the simulated terminal by default.
+// settings name ("backend"), the simulated terminal by default; none at all
+// when the settings cannot be used (refused_backend.h).
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "platform/native.h"
 #include "platform/platform.h"
+#include "platform/refused_backend.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "sim/terminal.h"
 
 namespace vyn::platform {
@@ -29,13 +31,14 @@ constexpr BackendChoice kBackends[] = {
 
 const Backend& ChosenBackend() {
   static const Backend& chosen = []() -> const Backend& {
-    const std::string name = ProcessSettings().GetOr("backend", kBackends[0].name);
+    const std::string& refusal = ProcessSettingsRefusal();
+    if (!refusal.empty()) return RefusedBackend(refusal);
+    // Names compare without regard to case, as the settings check them.
+    const std::string name = FoldCase(ProcessSettings().GetOr("backend", kBackends[0].name));
     for (const BackendChoice& choice : kBackends) {
       if (name == choice.name) return choice.make();
     }
-    std::fprintf(stderr, "vynhw: unknown backend '%s', using '%s'\n", name.c_str(),
-                 kBackends[0].name);
-    return kBackends[0].make();
+    return RefusedBackend("backend '" + name + "' is not built in");
   }();
   return chosen;
 }

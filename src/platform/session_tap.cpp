@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fast_thread_local.h"
+
 namespace vyn::platform {
 
 namespace {
@@ -49,7 +51,7 @@ Tap& TheTap() {
 }
 
 // When the calling thread's read began, for how long it waited.
-thread_local uint64_t t_read_start_ns = 0;
+VYN_FAST_TLS thread_local uint64_t t_read_start_ns = 0;
 
 uint64_t NowNs(const Tap& tap) { return tap.clock != nullptr ? tap.clock->NowNs() : 0; }
 

@@ -41,12 +41,14 @@ void WriteWindow16(uint8_t* window, uint32_t offset, uint16_t value);
 
 // The mapping of `window` (a map from a window's first byte to its mapping,
 // which has a `size`) when an access of `width` bytes at `offset` is aligned
-// and lies inside it; nullptr otherwise.
+// and lies inside it; nullptr otherwise. Compared without adding, so that an
+// offset near 2^32 cannot wrap round into the window.
 template <typename Mappings>
 const typename Mappings::mapped_type* FindAccess(const Mappings& mappings, void* window,
                                                  uint32_t offset, uint32_t width) {
   const auto it = mappings.find(static_cast<uint8_t*>(window));
-  if (it == mappings.end() || offset % width != 0 || offset + width > it->second.size) {
+  if (it == mappings.end() || offset % width != 0 || width > it->second.size ||
+      offset > it->second.size - width) {
     return nullptr;
   }
   return &it->second;

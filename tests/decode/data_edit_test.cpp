@@ -15,7 +15,6 @@ const std::string GS = "\x1D";
 const std::string kDigits = "0112345678901231";
 
 constexpr size_t kGuardBytes = 8;
-constexpr size_t kRoomBytes = 3;  // the caller's buffer holds the data plus three
 // A letter the Codabar edit would fold, so that a stray fold shows too.
 constexpr uint8_t kGuard = 'a';
 

@@ -13,7 +13,6 @@ namespace vyn::test {
 namespace {
 
 constexpr uint32_t kUnset = 0x7777;
-constexpr size_t kRoomBytes = 3;  // the caller's buffer holds the data plus three
 
 struct ResultCase {
   const char* what;
@@ -54,8 +53,6 @@ class ProcessDecodeResultTest : public ::testing::Test {
     }
   }
 };
-
-const std::string kUpc = "036000291452";
 
 TEST_F(ProcessDecodeResultTest, UnlistedEngineCodeIsDeliveredAsItCame) {
   const Config all = Config().On(2).On(3).On(4).On(5).Verify(1, 1).Verify(6, 1).Verify(11, 1);

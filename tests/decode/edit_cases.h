@@ -3,11 +3,18 @@
 // case names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "VynHw.h"
 
 namespace vyn::test {
+
+// The caller's buffer holds the data plus this many bytes.
+inline constexpr size_t kRoomBytes = 3;
+// A UPC-A barcode with its check character.
+inline const std::string kUpc = "036000291452";
 
 class Config {
  public:

@@ -28,7 +28,6 @@ constexpr uint16_t kUntouchedLength = 0xBEEF;
 constexpr uint32_t kUntouchedSymbology = 0x7777;
 constexpr uint32_t kPollMs = 50;
 constexpr uint64_t kReadLimitNs = 2 * sim::kNsPerSecond;
-const std::string kUpc = "036000291452";
 
 // What one read gives the caller.
 struct Delivery {

@@ -13,9 +13,6 @@
 namespace vyn::test {
 namespace {
 
-constexpr uint64_t kEventLogBase = 0x8009B000;
-constexpr uint32_t kEventLogBytes = 0x8000;
-
 using DriverOnHostTest = HostTest;
 
 TEST_F(DriverOnHostTest, StartUpOptionsComeFromTheSettingsFile) {

@@ -12,6 +12,7 @@
 #include "host_test.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/last_error.h"
+#include "support/refused_window_accesses.h"
 
 namespace vyn::test {
 namespace {
@@ -20,10 +21,8 @@ using platform::host::HostIoSpace;
 
 constexpr uint64_t kControlGpioBase = 0x48055000;
 constexpr uint64_t kPadConfBase = 0x4A100000;
-constexpr uint64_t kEventLogBase = 0x8009B000;
 constexpr uint32_t kGpioBytes = 0x1A0;
 constexpr uint32_t kPadConfBytes = 0x710;
-constexpr uint32_t kEventLogBytes = 0x8000;
 constexpr uint32_t kRingOffset = 0x4000;
 
 constexpr uint32_t kOutputEnable = 0x134;
@@ -133,6 +132,13 @@ TEST_F(HostIoTest, GpioRegistersActLikeTheModuleAndAnotherProcessSeesThem) {
   ASSERT_NE(gpio, nullptr);
   EXPECT_EQ(io->Read32(gpio, kDataOut), kLineABit) << "the registers keep their state";
   EXPECT_EQ(io->Read32(gpio, kGpioBytes), 0u) << "outside the window reads nothing";
+}
+
+TEST_F(HostIoTest, AccessesNotAlignedOrNotInsideTheWindowChangeNothing) {
+  auto io = MakeIo();
+  void* pads = io->Map(kPadConfBase, kPadConfBytes - 2);
+  ASSERT_NE(pads, nullptr);
+  ExpectRefusedAccessesChangeNothing(*io, pads, kPadConfBytes - 2);
 }
 
 TEST_F(HostIoTest, OnlyTheTerminalsWindowsMapAndDevMemNeedsTheExactConsent) {

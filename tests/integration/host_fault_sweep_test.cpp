@@ -18,7 +18,7 @@
 namespace vyn::test {
 namespace {
 
-constexpr const char* kRevision = "Ver. TM06J03m";
+constexpr const char* kSweepRevision = "Ver. TM06J03m";
 
 class HostFaultSweepTest : public HostIntegrationTest, public SweepWorld {
  protected:
@@ -27,7 +27,7 @@ class HostFaultSweepTest : public HostIntegrationTest, public SweepWorld {
     // A quiet engine: a verbose one logs every packet to a pipe that is read
     // only when the test waits on the engine, and this many start-ups would
     // fill it and stall the engine.
-    ASSERT_NO_FATAL_FAILURE(StartEngine(std::string("[engine]\nrevision = \"") + kRevision +
+    ASSERT_NO_FATAL_FAILURE(StartEngine(std::string("[engine]\nrevision = \"") + kSweepRevision +
                                             "\"\nscan_time_ms = 30\nrepeat_barcodes = yes\n"
                                             "[barcode]\ncode_type = 0x03\ndata = VYN128\n",
                                         EngineRun{.verbose = false}));
@@ -53,7 +53,7 @@ class HostFaultSweepTest : public HostIntegrationTest, public SweepWorld {
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
   }
-  std::string Revision() override { return kRevision; }
+  std::string Revision() override { return kSweepRevision; }
   std::string Barcode() override { return "VYN128"; }
   bool CallsRepeat() override { return false; }
   bool FreshStartEachRun() override { return false; }

@@ -67,6 +67,15 @@ inline CallerReport ParseCallerReport(const std::string& out) {
   return report;
 }
 
+// In sanitizer builds the leak checker's runtime crashes on the dynamic TLS
+// of a library loaded with dlopen once its threads are running (clang 14);
+// the caller leaves leak checking to the other programs.
+inline std::string CallerAsanOptions() {
+  const char* asan_options = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") +
+         ":detect_leaks=0";
+}
+
 // How the engine runs: its lifetime, its own safety net should the test
 // itself die, and whether it logs every packet (the log fills its pipe
 // unless the test reads it now and then, as StopEngine does: a long run
@@ -149,15 +158,8 @@ class HostIntegrationTest : public ::testing::Test {
                          std::chrono::milliseconds limit = kCallerRun) {
     std::vector<std::string> argv = {VYNHW_HOST_CALLER, VYNHW_SHARED_LIBRARY};
     argv.insert(argv.end(), options.begin(), options.end());
-    // In sanitizer builds the leak checker's runtime crashes on the dynamic
-    // TLS of a library loaded with dlopen once its threads are running
-    // (clang 14); the caller leaves leak checking to the other programs.
-    const char* asan_options = std::getenv("ASAN_OPTIONS");
-    const std::string no_leak_check =
-        "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") +
-        ":detect_leaks=0";
     int status = -1;
-    const std::unique_ptr<ChildProcess> caller = Run(argv, limit, &status, {no_leak_check});
+    const std::unique_ptr<ChildProcess> caller = Run(argv, limit, &status, {CallerAsanOptions()});
     if (!caller) return {};
     EXPECT_EQ(status, 0) << caller->err();
     return ParseCallerReport(caller->out());

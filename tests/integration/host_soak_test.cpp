@@ -13,11 +13,11 @@ namespace {
 constexpr int kDefaultReads = 2000;
 constexpr int kResourcesEvery = 100;
 // A slow engine would fail the reads, not the soak: time enough for each.
-constexpr int kReadLimitMs = 2000;
+constexpr int kSoakReadLimitMs = 2000;
 // Twice the engine's look at its lines: it sees a release unless the
 // machine keeps it from running for longer than that, which a loaded one
 // may now and then: a read it misses delivers nothing, and a few may.
-constexpr const char* kReadPauseMs = "2";
+constexpr const char* kSoakReadPauseMs = "2";
 constexpr int kMissedReadsPerThousand = 10;
 // After the first lines the heap has what a read needs; a leak of a few
 // bytes a read would pass this over a short soak and fail a long one.
@@ -53,8 +53,8 @@ TEST_F(HostSoak, ThousandsOfReadsKeepDescriptorsAndMemorySteady) {
   const EngineRun run{std::to_string(60 + 50LL * reads / 1000), false};
   ASSERT_NO_FATAL_FAILURE(StartEngine(kFastEngine, run));
   const CallerReport report = RunCaller(
-      {"--reads", std::to_string(reads), "--read-limit-ms", std::to_string(kReadLimitMs),
-       "--read-pause-ms", kReadPauseMs, "--resources-every", std::to_string(kResourcesEvery)},
+      {"--reads", std::to_string(reads), "--read-limit-ms", std::to_string(kSoakReadLimitMs),
+       "--read-pause-ms", kSoakReadPauseMs, "--resources-every", std::to_string(kResourcesEvery)},
       limit);
   ASSERT_EQ(report.Step("init").result, LscResultSuccess);
 

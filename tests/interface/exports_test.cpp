@@ -42,12 +42,22 @@ struct Elf32 {
   using Shdr = Elf32_Shdr;
   using Sym = Elf32_Sym;
   using Dyn = Elf32_Dyn;
+  using Rel = Elf32_Rel;
+  using Rela = Elf32_Rela;
+  static uint32_t RelocationType(uint64_t info) {
+    return static_cast<uint32_t>(ELF32_R_TYPE(info));
+  }
 };
 struct Elf64 {
   using Ehdr = Elf64_Ehdr;
   using Shdr = Elf64_Shdr;
   using Sym = Elf64_Sym;
   using Dyn = Elf64_Dyn;
+  using Rel = Elf64_Rel;
+  using Rela = Elf64_Rela;
+  static uint32_t RelocationType(uint64_t info) {
+    return static_cast<uint32_t>(ELF64_R_TYPE(info));
+  }
 };
 
 // Copies a record out of the image: the image's bytes need not be aligned
@@ -104,6 +114,32 @@ DynamicSymbols ReadDynamicSymbolsOf(const std::vector<char>& image) {
   return result;
 }
 
+// The types of the relocations the dynamic loader applies, and the machine.
+struct Relocations {
+  uint16_t machine = 0;
+  std::set<uint32_t> types;
+};
+
+template <typename Elf>
+Relocations ReadRelocationsOf(const std::vector<char>& image) {
+  Relocations result;
+  const auto header = At<typename Elf::Ehdr>(image, 0);
+  result.machine = header.e_machine;
+  auto collect = [&](const auto& section, auto entry) {
+    for (uint64_t r = 0; r < section.sh_size / sizeof entry; ++r) {
+      entry = At<decltype(entry)>(image, section.sh_offset + r * sizeof entry);
+      result.types.insert(Elf::RelocationType(entry.r_info));
+    }
+  };
+  for (uint64_t i = 0; i < header.e_shnum; ++i) {
+    const auto section =
+        At<typename Elf::Shdr>(image, header.e_shoff + i * sizeof(typename Elf::Shdr));
+    if (section.sh_type == SHT_RELA) collect(section, typename Elf::Rela{});
+    if (section.sh_type == SHT_REL) collect(section, typename Elf::Rel{});
+  }
+  return result;
+}
+
 DynamicSymbols ReadDynamicSymbols(const std::vector<char>& image) {
   if (image.size() > EI_CLASS && image[EI_CLASS] == ELFCLASS32) {
     return ReadDynamicSymbolsOf<Elf32>(image);
@@ -136,6 +172,35 @@ TEST(Exports, SharedLibraryDefinesExactlyTheListedFunctions) {
   EXPECT_EQ(symbols.defined_functions, std::set<std::string>(names.begin(), names.end()));
   EXPECT_TRUE(symbols.defined_objects.empty()) << "the library exports no data";
   EXPECT_EQ(symbols.soname, "libVynHw.so.1");
+}
+
+// Every platform call touches a thread-local; reached through the dynamic
+// loader (__tls_get_addr, the relocations of the general- and local-dynamic
+// models) it would cost each caller of the shared library a call per access.
+TEST(Exports, SharedLibraryReachesItsThreadLocalsWithoutTheDynamicLoader) {
+  const std::vector<char> image = ReadFile(VYNHW_SHARED_LIBRARY);
+  ASSERT_GT(image.size(), sizeof(Elf64_Ehdr));
+  const Relocations relocations = image[EI_CLASS] == ELFCLASS32 ? ReadRelocationsOf<Elf32>(image)
+                                                                : ReadRelocationsOf<Elf64>(image);
+  struct DynamicModel {
+    uint16_t machine;
+    std::set<uint32_t> types;  // module-and-offset pairs, descriptors
+  };
+  const DynamicModel kDynamicModels[] = {
+      {EM_X86_64, {R_X86_64_DTPMOD64, R_X86_64_DTPOFF64, R_X86_64_TLSDESC}},
+      {EM_386, {R_386_TLS_DTPMOD32, R_386_TLS_DTPOFF32, R_386_TLS_DESC}},
+      {EM_ARM, {R_ARM_TLS_DTPMOD32, R_ARM_TLS_DTPOFF32, R_ARM_TLS_DESC}},
+      {EM_AARCH64, {R_AARCH64_TLS_DTPMOD, R_AARCH64_TLS_DTPREL, R_AARCH64_TLSDESC}},
+  };
+  bool known = false;
+  for (const DynamicModel& model : kDynamicModels) {
+    if (model.machine != relocations.machine) continue;
+    known = true;
+    for (const uint32_t type : model.types) {
+      EXPECT_EQ(relocations.types.count(type), 0u) << "relocation type " << type;
+    }
+  }
+  EXPECT_TRUE(known) << "machine " << relocations.machine;
 }
 
 TEST(Exports, ModuleDefinitionFileGivesOrdinalsInListOrder) {

@@ -19,7 +19,6 @@ namespace {
 using sim::kNsPerMs;
 using sim::kNsPerSecond;
 
-const std::string kPowerDisable = "Excep@K,1,[VYN] Fw does not work. power disable\r\n";
 const std::string kSkipPowerUp = "Excep@K,1,[VYN] Fw does not work. skip power up\r\n";
 const std::string kRetry = "Excep@K,1,[VYN] Retry Fw Pow ON\r\n";
 const std::string kSpeedFailed = "Excep@K,1,[VYN] changing baudrate failed\r\n";

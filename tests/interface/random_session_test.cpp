@@ -43,7 +43,7 @@ constexpr uint64_t kPowerDownBoundNs = 1 * kNsPerSecond;
 
 // One call of the session: its name for the messages, its result and how
 // long it may take.
-struct Call {
+struct ExportCall {
   const char* name;
   int32_t result;
   uint64_t bound_ns;
@@ -119,7 +119,7 @@ class RandomSessionTest : public LifecycleTest {
   // What holds after every call, whatever went wrong on the line.
   void CheckInvariants() { CheckDriverState(); }
 
-  Call Step(Random& random, const LscConfiguration& defaults) {
+  ExportCall Step(Random& random, const LscConfiguration& defaults) {
     const std::set<int32_t> zero_or_comm = {0, LscResultCommFailed};
     switch (random() % 9) {
       case 0: {
@@ -184,7 +184,7 @@ class RandomSessionTest : public LifecycleTest {
   }
 
   // After a call that returned 0: the engine holds what the table counts sent.
-  void CheckAcknowledged(const Call& call) {
+  void CheckAcknowledged(const ExportCall& call) {
     if (call.result != 0) return;
     EXPECT_EQ(AcknowledgedButNotHeld(engine()), std::vector<std::string>{})
         << "after " << call.name << " returned 0";
@@ -222,7 +222,7 @@ class RandomSessionTest : public LifecycleTest {
     for (int step = 0; step < kStepsPerSession && !HasFailure(); ++step) {
       SCOPED_TRACE(testing::Message() << "step " << step);
       const uint64_t start_ns = now_ns();
-      const Call call = Step(random, defaults);
+      const ExportCall call = Step(random, defaults);
       EXPECT_LE(now_ns() - start_ns, call.bound_ns) << call.name << " took too long";
       CheckInvariants();
       CheckAcknowledged(call);

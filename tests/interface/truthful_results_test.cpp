@@ -25,8 +25,6 @@ namespace {
 using platform::Call;
 using sim::kNsPerMs;
 
-const std::string kPowerDisable = "Excep@K,1,[VYN] Fw does not work. power disable\r\n";
-
 // A caller's configuration that differs from the defaults in a normal
 // parameter (Code 39 off: parameter 0x00 = 0) and a pair (0x16/0x17).
 LscConfiguration CallersConfiguration() {

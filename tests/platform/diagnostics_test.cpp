@@ -8,6 +8,8 @@
 
 #include "VynHw.h"
 #include "platform/os.h"
+#include "serial/serial_timing.h"
+#include "sim/terminal.h"
 #include "sim/virtual_clock.h"
 #include "support/lifecycle_test.h"
 
@@ -69,6 +71,41 @@ TEST_F(StopRequestTest, TheShieldLetsExchangesRunAndTheRequestActsOnceItIsOff) {
   platform::ShieldFromStop(false);
   EXPECT_TRUE(platform::StopRequested());
   EXPECT_EQ(ReadRevision(), LscResultCommFailed);
+}
+
+// After a stop request a wait on a clock that cannot move (the simulated
+// clock at the end of its time) still ends, each sleep counted as taken; a
+// clock that moves is left as it is.
+TEST(StopRequest, AWaitEndsEvenWhenTheClockCannotMove) {
+  struct Case {
+    const char* what;
+    uint64_t start_ns;
+    uint64_t moved_ns;  // what the terminal's own clock moved
+  };
+  const Case kCases[] = {
+      {"the clock at its end", sim::kForever, 0},
+      {"a clock that moves", 0, 4 * sim::kNsPerMs},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    sim::Scenario scenario;
+    scenario.start_time_ns = c.start_ns;
+    sim::Terminal terminal(scenario);
+    terminal.Install();
+    platform::RequestStop();
+    const uint32_t start_tick = os::TickCount();
+    const int64_t start_count = os::PerformanceCounter();
+    os::Sleep(1);
+    const int64_t moved = os::PerformanceCounter() - start_count;
+    if (moved == os::PerformanceFrequency() / 1000) {  // else the wait below would never end
+      PreciseWait(25);                                 // 2.5 ms: checks at 1, 2, 3 and 4 ms
+    }
+    EXPECT_EQ(moved, os::PerformanceFrequency() / 1000);
+    EXPECT_EQ(os::TickCount() - start_tick, 4u);
+    EXPECT_EQ(terminal.now_ns() - c.start_ns, c.moved_ns);
+    platform::ClearStopRequest();
+    platform::Install(nullptr);
+  }
 }
 
 TEST_F(StopRequestTest, TheSimulatedTerminalNotesNoFailures) {

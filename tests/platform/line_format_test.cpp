@@ -18,6 +18,7 @@ namespace vyn::platform {
 namespace {
 
 using Errors = std::vector<std::string>;
+using namespace std::string_literals;
 
 TEST(LineFormat, CommentsStartAtTheLineOrAfterABlankOutsideQuotes) {
   struct Case {
@@ -86,7 +87,7 @@ TEST(LineFormat, EveryFormatDropsATrailingComment) {
 
 TEST(LineFormat, SettingsRefuseUnknownSectionsKeysAndValues) {
   struct Case {
-    const char* text;
+    std::string text;
     Errors errors;
   };
   const Case cases[] = {
@@ -96,12 +97,19 @@ TEST(LineFormat, SettingsRefuseUnknownSectionsKeysAndValues) {
       {"[host]\nserial.asume_cts = yes\n", {"my.conf:2: unknown key 'serial.asume_cts' in [host]"}},
       {"[host]\nserial.assume_cts = maybe\n",
        {"my.conf:2: serial.assume_cts: expected yes or no, not 'maybe'"}},
+      {"[host]\nserial.com =\n", {"my.conf:2: unknown key 'serial.com' in [host]"}},
       {"[host]\ndebug.output = printer\n",
        {"my.conf:2: debug.output: expected stderr, syslog or file:PATH, not 'printer'"}},
+      {"[host]\ndebug.output = file:\n",
+       {"my.conf:2: debug.output: expected stderr, syslog or file:PATH, not 'file:'"}},
       {"[host]\nio.dev_mem = yes\n",
        {"my.conf:2: io.dev_mem: expected no or yes-i-am-on-the-board, not 'yes'"}},
       {"[sim\nscenario = x\n", {"my.conf:1: a section header ends with ']'"}},
       {"[sim]\njust words\n", {"my.conf:2: expected key = value"}},
+      // Bytes that do not print are shown, not sent to the terminal: a NUL
+      // would end the message there.
+      {"[host]\nprompts = ye\0s\x1b\n"s,
+       {"my.conf:2: prompts: expected yes or no, not 'ye\\x00s\\x1B'"}},
   };
   for (const Case& c : cases) {
     Errors errors;
@@ -109,13 +117,41 @@ TEST(LineFormat, SettingsRefuseUnknownSectionsKeysAndValues) {
     EXPECT_EQ(errors, c.errors) << c.text;
   }
   Errors errors;
+  // A byte order mark, as an editor on Windows writes it, is no part of the
+  // first key.
   Settings::Parse(
+      "\xEF\xBB\xBF"
       "backend = host\n[host]\nserial.COM3 = /dev/ttyUSB0\nserial.COM1 = /dev/ttyS0\n"
       "serial.assume_cts = YES\ndebug.output = file:debug.log\nio.dev_mem = no\nprompts = 0\n"
       "files.folder = f\nmemory.folder = m\ncontrol.device = c\neeprom.library = e\n"
       "[registry]\nAny\\Key\\Name = 1\n[sim]\nscenario = s.scn\n",
       "my.conf", &errors);
   EXPECT_EQ(errors, Errors{}) << "every documented key";
+}
+
+// What follows a broken header belongs to no section: it neither changes
+// the section before it nor reaches the one it meant.
+TEST(LineFormat, KeysAfterABrokenSectionHeaderAreNotApplied) {
+  Errors errors;
+  const Settings settings =
+      Settings::Parse("[sim]\nscenario=a\n[host\nscenario=b\n", "my.conf", &errors);
+  EXPECT_EQ(settings.GetOr("sim.scenario", ""), "a");
+  EXPECT_FALSE(settings.Get("host.scenario").has_value());
+  EXPECT_EQ(errors, Errors{"my.conf:3: a section header ends with ']'"});
+}
+
+TEST(LineFormat, EveryFormatSkipsAByteOrderMark) {
+  Errors errors;
+  sim::Scenario scenario;
+  EXPECT_TRUE(sim::ParseScenario("\xEF\xBB\xBF[engine]\nscan_time_ms = 40\n", &scenario, &errors));
+  EXPECT_EQ(scenario.engine.scan_time_ns, 40'000'000u);
+  LscConfiguration configuration = {};
+  EXPECT_TRUE(
+      cli::ParseConfiguration("\xEF\xBB\xBF"
+                              "decode_level = 3\n",
+                              "", &configuration, &errors));
+  EXPECT_EQ(configuration.DecodeLevel, 3);
+  EXPECT_EQ(errors, Errors{});
 }
 
 class InputFileTest : public ::testing::Test {
@@ -153,6 +189,8 @@ TEST_F(InputFileTest, OnlyRegularFilesWithinTheLimitAreRead) {
       {folder(), folder() + ": not a regular file"},
       {"/dev/zero", "/dev/zero: not a regular file"},
       {folder() + "/missing", folder() + "/missing: No such file or directory"},
+      // Reported as 0 bytes long, but longer: the limit holds while reading.
+      {"/proc/self/status", "/proc/self/status: larger than the limit of 100 bytes"},
   };
   for (const Case& c : cases) {
     std::string error;

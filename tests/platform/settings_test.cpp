@@ -47,5 +47,43 @@ TEST(Settings, RelativePathsResolveAgainstTheFile) {
   EXPECT_EQ(Settings().ResolvePath("engine.scn"), "engine.scn");
 }
 
+// Both systems' rules on either system; the library follows its own.
+TEST(Settings, PathsResolveByTheRulesOfEachSystem) {
+  struct Case {
+    const char* origin;
+    const char* value;
+    const char* posix;
+    const char* windows;
+  };
+  const Case kCases[] = {
+      {"/etc/vynhw/s.conf", "a.scn", "/etc/vynhw/a.scn", "/etc/vynhw/a.scn"},
+      {"/etc/vynhw/s.conf", "/srv/a.scn", "/srv/a.scn", "/srv/a.scn"},
+      {"Z:\\dir\\s.conf", "a.scn", "a.scn", "Z:\\dir\\a.scn"},
+      {"Z:\\dir\\s.conf", "sub\\a.scn", "sub\\a.scn", "Z:\\dir\\sub\\a.scn"},
+      {"Z:/dir/s.conf", "Z:\\dir\\a.scn", "Z:/dir/Z:\\dir\\a.scn", "Z:\\dir\\a.scn"},
+      {"Z:/dir/s.conf", "c:a.scn", "Z:/dir/c:a.scn", "c:a.scn"},
+      {"Z:/dir/s.conf", "\\top\\a.scn", "Z:/dir/\\top\\a.scn", "\\top\\a.scn"},
+      {"Z:/dir/s.conf", "\\\\server\\share\\a.scn", "Z:/dir/\\\\server\\share\\a.scn",
+       "\\\\server\\share\\a.scn"},
+      {"Z:s.conf", "a.scn", "a.scn", "Z:a.scn"},
+      {"s.conf", "a.scn", "a.scn", "a.scn"},
+      {"/etc/vynhw/s.conf", "", "", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.origin) + " + " + c.value);
+    EXPECT_EQ(PathFromFileFolder(c.origin, c.value, PathStyle::kPosix), c.posix);
+    EXPECT_EQ(PathFromFileFolder(c.origin, c.value, PathStyle::kWindows), c.windows);
+    std::vector<std::string> errors;
+    const Settings settings = Settings::Load(c.origin, &errors);
+    EXPECT_EQ(settings.ResolvePath(c.value),
+              kNativePathStyle == PathStyle::kWindows ? c.windows : c.posix);
+  }
+#if defined(_WIN32)
+  EXPECT_EQ(kNativePathStyle, PathStyle::kWindows);
+#else
+  EXPECT_EQ(kNativePathStyle, PathStyle::kPosix);
+#endif
+}
+
 }  // namespace
 }  // namespace vyn::platform

@@ -22,7 +22,6 @@ using sim::Direction;
 using sim::kNsPerMs;
 
 const Bytes kTail = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
-const Bytes kHostAck(std::begin(HostAck), std::end(HostAck));
 
 // A decode-data packet as the engine sends it.
 Bytes DecodePacket(uint8_t code_type, const std::string& data, const Bytes& tail = kTail) {

@@ -9,6 +9,7 @@
 #include "VynHw.h"
 #include "board/map_io.h"
 #include "board/power_lines.h"
+#include "support/driver_messages.h"
 #include "support/engine_test.h"
 #include "support/fault_plan.h"
 #include "support/stray_byte.h"
@@ -23,11 +24,9 @@ using platform::Call;
 using Lines = std::vector<std::string>;
 
 const std::string kFwOk = "Excep@K,1,[VYN] fw ok\r\n";
-const std::string kUnexpectedAck = "Excep@K,1,[VYN] receiving command unexpected ack\r\n";
 const std::string kUnexpectedLength = "Excep@K,1,[VYN] get fwver unexpected length\r\n";
 const std::string kFwDoesNotWork = "Excep@K,1,[VYN] Fw does not work. skip get fw version\r\n";
 constexpr uint8_t kUntouched = 0xEE;
-constexpr uint8_t kStrayByte = 0x06;
 constexpr size_t kGuardBytes = 16;
 
 // The revision as an engine of `length` bytes repeats it.

@@ -9,6 +9,7 @@
 #include "interface/driver_state.h"
 #include "protocol/packet.h"
 #include "serial/serial_port.h"
+#include "support/driver_messages.h"
 #include "support/fault_plan.h"
 #include "support/packets.h"
 #include "support/scripted_peer.h"
@@ -22,9 +23,6 @@ using sim::kNsPerMs;
 using Bytes = std::vector<uint8_t>;
 
 const Bytes kAck(std::begin(MdlAck), std::end(MdlAck));
-const Bytes kHostAck(std::begin(HostAck), std::end(HostAck));
-const std::string kInvalidSum = "Excep@K,1,[VYN] receiving trans response invalid sum\r\n";
-const std::string kUnexpectedAck = "Excep@K,1,[VYN] receiving command unexpected ack\r\n";
 
 uint16_t Checksum(const Bytes& bytes) {
   uint8_t high = 0, low = 0;

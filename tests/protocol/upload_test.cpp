@@ -26,7 +26,6 @@ namespace {
 
 using sim::kNsPerMs;
 
-constexpr uint8_t kStrayByte = 0x06;
 const std::string kAckLine = "recv:04 D0 00 00 FF 2C\r\n";
 
 class UploadTest : public LifecycleTest {

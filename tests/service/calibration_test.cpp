@@ -19,7 +19,7 @@ namespace {
 
 using sim::kNsPerMs;
 
-constexpr uint32_t kUntouched = 0xABABABAB;
+constexpr uint32_t kUntouchedWord = 0xABABABAB;
 constexpr int kMaxPolls = 50;
 
 Bytes ModePacket(uint8_t v) {
@@ -30,7 +30,7 @@ Bytes ModePacket(uint8_t v) {
 
 CalibResult UntouchedResult() {
   CalibResult result;
-  for (uint32_t& word : result.Word) word = kUntouched;
+  for (uint32_t& word : result.Word) word = kUntouchedWord;
   return result;
 }
 

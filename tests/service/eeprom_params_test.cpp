@@ -20,7 +20,7 @@ namespace {
 using platform::Call;
 
 constexpr uint64_t kStartMs = 7'000;
-constexpr uint8_t kUntouched = 0xAB;
+constexpr uint8_t kUntouchedByte = 0xAB;
 
 using Buffer = std::array<uint8_t, LscEepromSwingParamSize>;
 
@@ -52,7 +52,7 @@ TEST_F(EepromParamsTest, SwingReadCopiesTheBlockAndLogsItsFirstTwelveWords) {
   FaultPlan calls;
   EventWatch events;
   Buffer buffer;
-  buffer.fill(kUntouched);
+  buffer.fill(kUntouchedByte);
   EXPECT_EQ(LSCHwGetEepromSwingParam(buffer.data()), LscResultSuccess);
   EXPECT_EQ(buffer, SwingBlock()) << "words 12 to 15 reach the caller too";
 
@@ -101,10 +101,10 @@ TEST_F(EepromParamsTest, SwingReadFailuresReport8AndLeaveTheirRecords) {
     FaultPlan calls;
     EventWatch events;
     Buffer buffer;
-    buffer.fill(kUntouched);
+    buffer.fill(kUntouchedByte);
     EXPECT_EQ(LSCHwGetEepromSwingParam(buffer.data()), LscResultEepromFailed);
     Buffer untouched;
-    untouched.fill(kUntouched);
+    untouched.fill(kUntouchedByte);
     EXPECT_EQ(buffer, untouched);
     EXPECT_EQ(events.Records(), c.records);
     EXPECT_EQ(calls.Count(Call::kLoadLibrary), 1);

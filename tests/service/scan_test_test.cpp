@@ -32,8 +32,6 @@ Bytes SelectPacket(uint8_t b) {
   return packet;
 }
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 template <size_t N>
 std::array<ScanTestResult, N> UntouchedRecords() {
   std::array<ScanTestResult, N> records;

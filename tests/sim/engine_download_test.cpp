@@ -41,8 +41,6 @@ Bytes Block(uint8_t number, const Bytes& data) {
   return block;
 }
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 class EngineDownloadTest : public EngineTest {
  protected:
   const DownloadMode& download() { return engine().download(); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/engine/scan_engine.h"
+#include "support/driver_messages.h"
 #include "support/engine_test.h"
 
 namespace vyn::test {
@@ -16,8 +17,6 @@ using engine::Occurrence;
 using sim::kNsPerMs;
 using sim::ModemLine;
 
-const std::string kInvalidSum = "Excep@K,1,[VYN] receiving trans response invalid sum\r\n";
-const std::string kUnexpectedAck = "Excep@K,1,[VYN] receiving command unexpected ack\r\n";
 const Bytes kParameterSend = {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x30, 0x01};
 
 class EngineFaultsTest : public EngineTest {

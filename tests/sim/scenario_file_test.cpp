@@ -151,6 +151,15 @@ fault = invalid_interrupt
   EXPECT_EQ(e.barcodes, barcodes);
 }
 
+TEST(ScenarioFile, TheTerminalsBoundsAreTaken) {
+  Errors errors;
+  const sim::Scenario s =
+      Parse("[terminal]\nstart_time_ms = 1000000000000\nrecord_limit = 1048576\n", &errors);
+  EXPECT_EQ(errors, Errors{});
+  EXPECT_EQ(s.start_time_ns, sim::kLatestStartTimeMs * sim::kNsPerMs);
+  EXPECT_EQ(s.record_limit, sim::kLargestRecordLimit);
+}
+
 TEST(ScenarioFile, AnEmptyFileKeepsEveryDefault) {
   Errors errors;
   const sim::Scenario s = Parse("# nothing\n\n", &errors);
@@ -192,6 +201,12 @@ TEST(ScenarioFile, ErrorsNameTheirLine) {
       {"[engine]\nrevision = \"a\\qb\"\n", {"line 2: revision: unknown escape in quoted text"}},
       {"[terminal]\nplatform_id = 4294967296\n",
        {"line 2: platform_id: number 4294967296 is above 4294967295"}},
+      // The clock keeps centuries after the latest start, and the records'
+      // rings stay a few megabytes.
+      {"[terminal]\nstart_time_ms = 18446744073709\n",
+       {"line 2: start_time_ms: number 18446744073709 is above 1000000000000"}},
+      {"[terminal]\nrecord_limit = 18446744073709551615\n",
+       {"line 2: record_limit: number 18446744073709551615 is above 1048576"}},
       {"[barcode]\ndata = x\n[barcode]\ncode_type = 2\n", {"line 1: [barcode] without code_type"}},
       {"[barcode]\ncode_type = 2\n[barcode]\n", {"line 3: [barcode] without code_type"}},
       {"[barcode]\ncode_type = 256\n",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/terminal.h"
 #include "support/scripted_peer.h"
 
 namespace vyn::test {
@@ -188,6 +189,18 @@ TEST(SerialLineTest, AFullReceiveBufferOrAClosedPortLosesExactlyTheBytesThatDoNo
 // The same traffic on a line that keeps everything and on one that keeps its
 // recent bytes: at every step the bounded record is the other's tail, and
 // both ends get the same bytes, also of runs longer than the record.
+// A limit beyond what a record takes is held to the largest it takes; the
+// rings round it up to a power of two that still fits.
+TEST(SerialLineTest, AHugeRecordLimitIsBounded) {
+  Rig rig(SIZE_MAX);
+  rig.peer.Send(Counting(3, 0x40));
+  rig.clock.AdvanceBy(kNsPerMs);
+  EXPECT_EQ(rig.line.wire().size(), 3u);
+  sim::Scenario scenario;
+  scenario.record_limit = SIZE_MAX;
+  EXPECT_EQ(sim::Terminal(scenario).scenario().record_limit, sim::kLargestRecordLimit);
+}
+
 TEST(SerialLineTest, ABoundedRecordKeepsExactlyTheNewestBytesOfTheWholeRecord) {
   constexpr size_t kLimit = 5;  // keeps 10 bytes
   Rig all(0);

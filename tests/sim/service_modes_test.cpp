@@ -21,8 +21,6 @@ const Bytes kScanTestRestore = {0x09, 0xC6, 0x04, 0x00, 0xFF, 0x9F, 0x01, 0x89, 
 const Bytes kCalibrationOn = {0x08, 0xC6, 0x00, 0x00, 0xFF, 0x4F, 0xF1, 0x01};
 const Bytes kCalibrationOff = {0x08, 0xC6, 0x00, 0x00, 0xFF, 0x4F, 0xF1, 0x00};
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 class ServiceModesTest : public EngineTest {
  protected:
   // A powered engine with the trigger released (an undriven line reads as

@@ -9,21 +9,19 @@
 
 #include "sim/scenario_file.h"
 #include "sim/virtual_clock.h"
+#include "support/packets.h"
 
 namespace vyn::test {
 namespace {
 
 using engine::ScanTestRead;
 using Errors = std::vector<std::string>;
-using Bytes = std::vector<uint8_t>;
 
 sim::Scenario Parse(const std::string& text, Errors* errors) {
   sim::Scenario scenario;
   sim::ParseScenario(text, &scenario, errors);
   return scenario;
 }
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST(ServiceScenario, EveryKeyReadsItsValue) {
   Errors errors;

@@ -72,5 +72,22 @@ TEST(VirtualClockTest, ASeriesRunsEachOfItsEventsInItsOwnPlace) {
   EXPECT_TRUE(clock.idle());
 }
 
+// Time near its end: a wait or an event later than the end comes at the end,
+// never wrapped round into the past (where a wait would never end).
+TEST(VirtualClockTest, NearTheEndOfTimeWaitsAndEventsStopAtTheEnd) {
+  constexpr uint64_t kEnd = sim::kForever;
+  VirtualClock clock(kEnd - 5);
+  Entries entries;
+  Note series{&clock, &entries, 's'};
+  clock.ScheduleReservedSeries(kEnd - 3, clock.Reserve(3), 10, 3, {Note::Run, &series});
+  clock.ScheduleAfter(10, [&] { entries.push_back({clock.now_ns(), 'a'}); });
+  clock.AdvanceBy(10);
+  EXPECT_EQ(clock.now_ns(), kEnd);
+  EXPECT_EQ(entries, (Entries{{kEnd - 3, 's'}, {kEnd, 's'}, {kEnd, 's'}, {kEnd, 'a'}}));
+  EXPECT_TRUE(clock.idle());
+  clock.AdvanceBy(1);
+  EXPECT_EQ(clock.now_ns(), kEnd);
+}
+
 }  // namespace
 }  // namespace vyn::test

@@ -9,6 +9,7 @@
 #include "VynHw.h"
 #include "interface/driver_state.h"
 #include "sim/board_windows.h"
+#include "support/driver_messages.h"
 #include "support/event_records.h"
 #include "support/sim_test.h"
 

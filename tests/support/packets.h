@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "protocol/packet.h"
@@ -9,6 +11,12 @@
 namespace vyn::test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The bytes of a text, as a peer sends them.
+inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The host's acknowledgement as it goes on the line.
+inline const Bytes kHostAck(std::begin(HostAck), std::end(HostAck));
 
 inline Bytes Framed(const Bytes& packet) {
   Bytes whole = packet;

@@ -10,6 +10,9 @@
 
 namespace vyn::test {
 
+// A byte no packet begins with (an ACK of the block transfer).
+inline constexpr uint8_t kStrayByte = 0x06;
+
 // Sends the byte `delay_ns` from now; it arrives one byte-time later.
 inline void SendStrayByte(sim::Terminal& terminal, uint8_t value, uint64_t delay_ns) {
   auto lock = terminal.Lock();

@@ -86,6 +86,8 @@ TEST_F(ToolConventionsTest, HelpVersionAndUsageErrorsFollowTheConventions) {
        "vynhw read: unexpected argument '--count' (see 'vynhw read --help')\n"},
       {{"read", "--count", "08x"},
        "vynhw read: --count wants a number, not '08x' (see 'vynhw read --help')\n"},
+      {{"read", "--count", " 2"},
+       "vynhw read: --count wants a number, not ' 2' (see 'vynhw read --help')\n"},
       {{"read", "--timeout", "0"},
        "vynhw read: --timeout wants 1 to 600000 (see 'vynhw read --help')\n"},
       {{"frobnicate"}, "vynhw: unknown command 'frobnicate' (see 'vynhw --help')\n"},

@@ -15,6 +15,7 @@
 #include "platform/win32/serial_ports.h"
 #include "platform/win32/system.h"
 #include "platform/win32/windows_api.h"
+#include "support/refused_window_accesses.h"
 
 namespace vyn::test {
 namespace {
@@ -195,8 +196,14 @@ TEST_F(Win32IoSpaceTest, RefusesWhatIsNotATerminalWindow) {
   void* gpio = io().Map(kControlGpioBase, kGpioBytes);
   ASSERT_NE(gpio, nullptr);
   EXPECT_EQ(io().Read32(gpio, kGpioBytes), 0u) << "outside the window reads nothing";
-  io().Write32(gpio, kGpioBytes - 2, 0xFFFFFFFFu);  // straddles the end: ignored
-  EXPECT_EQ(io().Read32(gpio, kGpioBytes - 4), 0u);
+}
+
+TEST_F(Win32IoSpaceTest, AccessesNotAlignedOrNotInsideTheWindowChangeNothing) {
+  constexpr uint64_t kPadConfBase = 0x4A100000;
+  constexpr uint32_t kPadConfBytes = 0x710;
+  void* pads = io().Map(kPadConfBase, kPadConfBytes - 2);
+  ASSERT_NE(pads, nullptr);
+  ExpectRefusedAccessesChangeNothing(io(), pads, kPadConfBytes - 2);
 }
 
 }  // namespace

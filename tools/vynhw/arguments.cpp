@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -81,7 +82,10 @@ std::optional<long> ParseCliNumber(const std::string& text) {
   size_t digits = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
   const bool hex = text.size() > digits + 2 && text[digits] == '0' &&
                    (text[digits + 1] == 'x' || text[digits + 1] == 'X');
-  if (text.size() == digits) return std::nullopt;
+  // strtol would take leading blanks: the number must start right there.
+  if (text.size() == digits || !std::isdigit(static_cast<unsigned char>(text[digits]))) {
+    return std::nullopt;
+  }
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text.c_str(), &end, hex ? 16 : 10);

@@ -40,8 +40,8 @@ class Arguments {
   std::string error_;
 };
 
-// A decimal or 0x-hexadecimal number with an optional sign; nothing when the
-// text is not one or does not fit a long.
+// A decimal or 0x-hexadecimal number with an optional sign, nothing before
+// or after it; nothing when the text is not one or does not fit a long.
 std::optional<long> ParseCliNumber(const std::string& text);
 
 // "  --name VALUE        help" lines for a usage text, the help aligned in

@@ -210,8 +210,7 @@ bool ParseConfiguration(std::string_view text, const std::string& origin,
       return;
     }
     ok = false;
-    if (errors != nullptr)
-      errors->push_back(platform::LinePlace(origin, line.number) + ": " + error);
+    if (errors != nullptr) errors->push_back(platform::LineError(origin, line.number, error));
   });
   return ok;
 }

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 
+#include "platform/fast_thread_local.h"
+
 namespace vyn::platform::host {
 
 namespace {
-thread_local uint32_t t_last_error = 0;
+VYN_FAST_TLS thread_local uint32_t t_last_error = 0;
 }  // namespace
 
 uint32_t LastError() { return t_last_error; }

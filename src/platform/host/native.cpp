@@ -9,6 +9,12 @@ namespace vyn::platform::native {
 
 const Backend& ProcessBackend() { return host::ProcessHost().backend(); }
 
+std::unique_ptr<Clock> MakeClock() { return std::make_unique<host::HostClock>(); }
+
+std::unique_ptr<DebugOutput> MakeDebugOutput(const Settings& settings) {
+  return std::make_unique<host::HostDebugOutput>(settings);
+}
+
 std::unique_ptr<NativeBackend> MakeBackend(Settings settings) {
   return std::make_unique<host::HostBackend>(std::move(settings));
 }

@@ -43,6 +43,12 @@ namespace vyn::platform::native {
 
 const Backend& ProcessBackend() { return win32::ProcessWin32().backend(); }
 
+std::unique_ptr<Clock> MakeClock() { return std::make_unique<win32::Win32Clock>(); }
+
+std::unique_ptr<DebugOutput> MakeDebugOutput(const Settings& settings) {
+  return std::make_unique<win32::Win32DebugOutput>(settings);
+}
+
 std::unique_ptr<NativeBackend> MakeBackend(Settings settings) {
   return std::make_unique<win32::Win32Backend>(std::move(settings));
 }
