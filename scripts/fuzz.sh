@@ -31,6 +31,7 @@ dictionary() {
     scenario_reader | session) echo "-dict=fuzz/scenario.dict" ;;
     configuration_reader) echo "-dict=fuzz/configuration.dict" ;;
     settings_reader) echo "-dict=fuzz/settings.dict" ;;
+    session_reader) echo "-dict=fuzz/session.dict" ;;
     trace_reader) echo "-dict=fuzz/trace.dict" ;;
     arguments) echo "-dict=fuzz/arguments.dict" ;;
   esac

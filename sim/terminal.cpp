@@ -6,6 +6,7 @@
 
 #include "platform/fast_thread_local.h"
 #include "platform/native.h"
+#include "platform/session_recording.h"
 #include "platform/settings.h"
 #include "platform/std_threads.h"
 #include "sim/scenario_file.h"
@@ -362,11 +363,18 @@ class DevicesAdapter final : public platform::Devices {
 };
 
 // The simulated terminal has nothing to add to the driver's results: every
-// resource it stands for either works or fails as its scenario says.
+// resource it stands for either works or fails as its scenario says. Its
+// sessions run on simulated time.
 class DiagnosticsAdapter final : public platform::Diagnostics {
  public:
+  explicit DiagnosticsAdapter(Terminal& t) : t_(t) {}
   std::vector<platform::FailureNote> FailureNotes() override { return {}; }
   void ClearFailureNotes() override {}
+  Facts SessionFacts() override { return {{"backend", "sim"}, {"port", "simulated"}}; }
+  uint64_t NowNs() override { return t_.now_ns(); }
+
+ private:
+  Terminal& t_;
 };
 
 }  // namespace
@@ -398,7 +406,8 @@ struct Terminal::Adapters {
         system(t),
         libraries(t),
         io(t),
-        devices(t) {}
+        devices(t),
+        diagnostics(t) {}
   ClockAdapter clock;
   SerialAdapter serial;
   FilesAdapter files;
@@ -516,6 +525,7 @@ void Terminal::TraceEngineMode() noexcept {
 }
 
 Terminal::~Terminal() {
+  platform::StopSessionRecordingOf(adapters_->diagnostics);
   StopTrace();
   if (platform::Installed() == &backend_) platform::Install(nullptr);
 }

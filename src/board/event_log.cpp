@@ -5,6 +5,7 @@
 
 #include "VynHw.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "platform/fast_thread_local.h"
 #include "platform/handle.h"
 
@@ -57,15 +58,15 @@ volatile uint32_t* SlotWords(uint32_t slot) {
 
 void LogEvent(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
               uint32_t arg5, uint32_t arg6, uint32_t arg7) {
-  LSCHwWriteLog(code, arg1, arg2, arg3, arg4, arg5, arg6, arg7);
+  exports::LSCHwWriteLog(code, arg1, arg2, arg3, arg4, arg5, arg6, arg7);
 }
 
 }  // namespace vyn
 
 using vyn::g_state;
 
-extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3,
-                                 uint32_t arg4, uint32_t arg5, uint32_t arg6, uint32_t arg7) {
+int32_t vyn::exports::LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3,
+                                    uint32_t arg4, uint32_t arg5, uint32_t arg6, uint32_t arg7) {
   if (g_state.EventLogWindow == nullptr) return LscResultNotMapped;
   const uint32_t words[vyn::kEventRecordWords] = {code, arg1, arg2, arg3, arg4, arg5, arg6, arg7};
   const vyn::RingTurn turn;
@@ -80,9 +81,9 @@ extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, ui
 
 // A slot outside the ring would read outside it, or outside the window:
 // refused like an unmapped log, with the outputs untouched.
-extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, uint32_t* word2,
-                                uint32_t* word3, uint32_t* word4, uint32_t* word5, uint32_t* word6,
-                                uint32_t* word7) {
+int32_t vyn::exports::LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, uint32_t* word2,
+                                   uint32_t* word3, uint32_t* word4, uint32_t* word5,
+                                   uint32_t* word6, uint32_t* word7) {
   if (g_state.EventLogWindow == nullptr || slot < 0 ||
       slot > static_cast<int32_t>(vyn::kLastEventSlot)) {
     return LscResultNotMapped;
@@ -99,7 +100,7 @@ extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, 
   return LscResultSuccess;
 }
 
-extern "C" int32_t InSuspendSequence(void) {
+int32_t vyn::exports::InSuspendSequence(void) {
   if (g_state.SuspendAreaWindow == nullptr) return 0;
   const volatile uint8_t* marker = g_state.SuspendAreaWindow + vyn::kSuspendMarkerOffset;
   for (uint32_t i = 0; i < sizeof vyn::kSuspendMarker; ++i) {

@@ -6,6 +6,7 @@
 #include "board/workers.h"
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "platform/os.h"
 
 namespace vyn {
@@ -97,7 +98,7 @@ uint32_t BuzzerThread(void*) {
 
 }  // namespace vyn
 
-extern "C" int32_t LSCHwBuzzer(int32_t pattern) {
+int32_t vyn::exports::LSCHwBuzzer(int32_t pattern) {
   const vyn::os::Handle event = vyn::BuzzerEvent().load();
   if (event != vyn::os::kNullHandle) {
     vyn::BuzzerPattern().store(pattern);  // before the wake-up: never an older pattern
@@ -114,7 +115,7 @@ extern "C" int32_t LSCHwBuzzer(int32_t pattern) {
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwLED(int32_t led) {
+int32_t vyn::exports::LSCHwLED(int32_t led) {
   if (const vyn::Choice* selector = vyn::Find(vyn::kLedSelectors, led)) {
     const vyn::LedInput input = {selector->value, vyn::kLedWord1, vyn::kLedWord2, vyn::kLedWord3};
     vyn::SendControlCommand(vyn::kIoctlLed, &input, sizeof input);
@@ -122,7 +123,7 @@ extern "C" int32_t LSCHwLED(int32_t led) {
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwVibrator(int32_t on) {
+int32_t vyn::exports::LSCHwVibrator(int32_t on) {
   if (on == vyn::kVibratorOnRequest) {
     const vyn::VibratorOnInput input = {vyn::kVibratorMode, {}};
     vyn::SendControlCommand(vyn::kIoctlVibratorOn, &input, sizeof input);

@@ -6,6 +6,7 @@
 #include "config/translate_configuration.h"
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "protocol/negotiation.h"
 #include "protocol/upload.h"
 #include "serial/serial_port.h"
@@ -30,7 +31,7 @@ using vyn::g_state;
 // An engine marked not working is not spoken to, but the record is kept and
 // translated: the next bring-up that works sends it, and reads are edited
 // with it meanwhile.
-extern "C" int32_t LSCHwSetConfiguration(const LscConfiguration* configuration) {
+int32_t vyn::exports::LSCHwSetConfiguration(const LscConfiguration* configuration) {
   if (g_state.ModuleWorks == 0) {
     vyn::DebugMessage("Excep@K,1,[VYN] Fw does not work. skip configuration\r\n");
     vyn::StoreConfiguration(configuration);
@@ -44,12 +45,12 @@ extern "C" int32_t LSCHwSetConfiguration(const LscConfiguration* configuration) 
   return vyn::TranslateAndUpload();
 }
 
-extern "C" int32_t LSCHwSetReadTwiceMode(int32_t mode) {
+int32_t vyn::exports::LSCHwSetReadTwiceMode(int32_t mode) {
   g_state.ReadTwiceMode = mode;
   return vyn::TranslateAndUpload();
 }
 
-extern "C" int32_t LSCHwSetCustomize(const LscCustomize* customize) {
+int32_t vyn::exports::LSCHwSetCustomize(const LscCustomize* customize) {
   std::memcpy(&g_state.CurrentCustomize, customize, sizeof g_state.CurrentCustomize);
   return LscResultSuccess;
 }

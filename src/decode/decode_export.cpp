@@ -6,9 +6,10 @@
 #include "board/power_lines.h"
 #include "decode/decode_result.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "protocol/decode_reception.h"
 
-extern "C" int32_t LSCHwGetDecodeResult(uint8_t* data, uint16_t* length, uint32_t* symbology) {
+int32_t vyn::exports::LSCHwGetDecodeResult(uint8_t* data, uint16_t* length, uint32_t* symbology) {
   using namespace vyn;
   uint8_t engine_code = 0;
   // The focus worker takes the tail from its own thread.

@@ -10,6 +10,7 @@
 #include "firmware/download_commands.h"
 #include "firmware/download_progress.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "platform/os.h"
 #include "serial/serial_port.h"
 #include "serial/serial_timing.h"
@@ -153,7 +154,7 @@ DownloadOutcome DownloadFirmware(const uint8_t* image, uint32_t size) {
 
 using vyn::g_state;
 
-extern "C" int32_t LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size) {
+int32_t vyn::exports::LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size) {
   LSCHwPowerDown();
   const vyn::DownloadOutcome outcome = vyn::DownloadFirmware(image, size);
   // The next bring-up reads the revision as a first reading.

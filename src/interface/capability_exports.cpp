@@ -4,26 +4,27 @@
 
 #include "VynHw.h"
 #include "interface/capability_tables.h"
+#include "interface/export_bodies.h"
 
 using vyn::SupportApiEntry;
 
-extern "C" int32_t LSCHwGetDefaultSettings(LscConfiguration* configuration) {
+int32_t vyn::exports::LSCHwGetDefaultSettings(LscConfiguration* configuration) {
   *configuration = vyn::DefaultConfiguration;
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetAvailableDigit(LscConfiguration* table) {
+int32_t vyn::exports::LSCHwGetAvailableDigit(LscConfiguration* table) {
   *table = vyn::AvailableDigitTable;
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetAvailableSelect(uint8_t* table) {
+int32_t vyn::exports::LSCHwGetAvailableSelect(uint8_t* table) {
   std::memcpy(table, &vyn::AvailableSelectTable, sizeof vyn::AvailableSelectTable);
   return LscResultSuccess;
 }
 
 // An id listed with NotFoundValue is still listed: 0 is returned with that value.
-extern "C" int32_t LSCHwCheckSupportAPI(int32_t id, int32_t* value) {
+int32_t vyn::exports::LSCHwCheckSupportAPI(int32_t id, int32_t* value) {
   for (const SupportApiEntry* entry = vyn::SupportApiTable.data(); entry->Id != vyn::kSupportApiEnd;
        ++entry) {
     if (entry->Id == id) {

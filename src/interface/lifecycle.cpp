@@ -12,6 +12,7 @@
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
 #include "interface/engine_bring_up.h"
+#include "interface/export_bodies.h"
 #include "interface/registry_options.h"
 #include "serial/port_log.h"
 #include "serial/serial_port.h"
@@ -42,7 +43,7 @@ void SetStartUpDefaults() {
 
 using vyn::g_state;
 
-extern "C" int32_t LSCHwInit(void) {
+int32_t vyn::exports::LSCHwInit(void) {
   using namespace vyn;
   LogEvent(kEventInitBegin);
   SetStartUpDefaults();
@@ -69,7 +70,7 @@ extern "C" int32_t LSCHwInit(void) {
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwPowerUp(void) {
+int32_t vyn::exports::LSCHwPowerUp(void) {
   using namespace vyn;
   if (g_state.ModuleWorks == 0) {
     DebugMessage("Excep@K,1,[VYN] Fw does not work. skip power up\r\n");
@@ -84,26 +85,26 @@ extern "C" int32_t LSCHwPowerUp(void) {
   return LscResultCommFailed;
 }
 
-extern "C" int32_t LSCHwPowerDown(void) {
+int32_t vyn::exports::LSCHwPowerDown(void) {
   vyn::MdlPowerOff();
   vyn::SerResetBaudrate();
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwDeinit(void) {
+int32_t vyn::exports::LSCHwDeinit(void) {
   vyn::MdlPowerOff();
   vyn::DeinitMapIo();
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwStartScan(void) {
+int32_t vyn::exports::LSCHwStartScan(void) {
   vyn::ScanLock.Enter();
   vyn::MdlTriggerOn();
   vyn::ScanLock.Leave();
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwStopScan(void) {
+int32_t vyn::exports::LSCHwStopScan(void) {
   vyn::MdlTriggerOff();
   return LscResultSuccess;
 }

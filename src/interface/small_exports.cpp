@@ -5,6 +5,7 @@
 
 #include "VynHw.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "serial/port_log.h"
 #include "serial/serial_port.h"
 
@@ -20,7 +21,6 @@ static_assert(sizeof kSettingsPath / sizeof kSettingsPath[0] == 10);
 static_assert(sizeof kTriggerKeyEventName / sizeof kTriggerKeyEventName[0] == 23);
 
 constexpr int32_t kPlatformIndicator = 1;
-constexpr uint32_t kTriggerKeyBits = 0x001 | 0x002 | 0x100;
 constexpr uint32_t kModuleInfoTextBytes = 64;
 
 struct KeyMapping {
@@ -53,15 +53,15 @@ int32_t UnpackSwing(const uint8_t* params, int i) {
 
 using vyn::g_state;
 
-extern "C" int32_t LSCHwLaserOn(void) {
+int32_t vyn::exports::LSCHwLaserOn(void) {
   vyn::SerPurgeRx();
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwLaserOff(void) { return LscResultSuccess; }
+int32_t vyn::exports::LSCHwLaserOff(void) { return LscResultSuccess; }
 
-extern "C" int32_t LSCHwSetSwing(int32_t mode, int32_t value1, int32_t value2, int32_t value3,
-                                 int32_t value4) {
+int32_t vyn::exports::LSCHwSetSwing(int32_t mode, int32_t value1, int32_t value2, int32_t value3,
+                                    int32_t value4) {
   vyn::SwingLock.Enter();
   g_state.SwingMode = mode;
   vyn::PackSwing({value1, value2, value3, value4}, g_state.SwingParams);
@@ -69,8 +69,8 @@ extern "C" int32_t LSCHwSetSwing(int32_t mode, int32_t value1, int32_t value2, i
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetSwing(int32_t* mode, int32_t* value1, int32_t* value2, int32_t* value3,
-                                 int32_t* value4) {
+int32_t vyn::exports::LSCHwGetSwing(int32_t* mode, int32_t* value1, int32_t* value2,
+                                    int32_t* value3, int32_t* value4) {
   vyn::SwingLock.Enter();
   const int32_t swing_mode = g_state.SwingMode;
   uint8_t params[vyn::kSwingParamBytes];
@@ -84,7 +84,7 @@ extern "C" int32_t LSCHwGetSwing(int32_t* mode, int32_t* value1, int32_t* value2
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetModuleInfo(LscModuleInfo* info) {
+int32_t vyn::exports::LSCHwGetModuleInfo(LscModuleInfo* info) {
   info->InfoKind = LscModuleInfoKind;
   std::memset(info->Revision, 0, vyn::kModuleInfoTextBytes);
   uint32_t length = g_state.ModuleRevisionLength;
@@ -93,25 +93,25 @@ extern "C" int32_t LSCHwGetModuleInfo(LscModuleInfo* info) {
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwOpenSerialPort(void) {
+int32_t vyn::exports::LSCHwOpenSerialPort(void) {
   return vyn::SerOpen() ? LscResultSuccess : LscResultCommFailed;
 }
 
-extern "C" int32_t LSCHwCloseSerialPort(void) {
+int32_t vyn::exports::LSCHwCloseSerialPort(void) {
   return vyn::SerClose() ? LscResultSuccess : LscResultCommFailed;
 }
 
-extern "C" int32_t LSCHwGetProductName(char* buffer) {
+int32_t vyn::exports::LSCHwGetProductName(char* buffer) {
   std::memcpy(buffer, vyn::kProductName, sizeof vyn::kProductName);
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetSystemSettingsPath(VynWideChar* buffer) {
+int32_t vyn::exports::LSCHwGetSystemSettingsPath(VynWideChar* buffer) {
   std::memcpy(buffer, vyn::kSettingsPath, sizeof vyn::kSettingsPath);
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetVirtualKey(uint32_t key, int32_t* virtual_key) {
+int32_t vyn::exports::LSCHwGetVirtualKey(uint32_t key, int32_t* virtual_key) {
   for (const vyn::KeyMapping& mapping : vyn::kVirtualKeys) {
     if (mapping.key_bit == key) {
       *virtual_key = mapping.virtual_key;
@@ -121,34 +121,34 @@ extern "C" int32_t LSCHwGetVirtualKey(uint32_t key, int32_t* virtual_key) {
   return LscResultNotInTable;
 }
 
-extern "C" int32_t LSCHwGetPlatform(int32_t* platform) {
+int32_t vyn::exports::LSCHwGetPlatform(int32_t* platform) {
   *platform = vyn::kPlatformIndicator;
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetKeyQuickEventName(uint32_t keys, VynWideChar* buffer) {
+int32_t vyn::exports::LSCHwGetKeyQuickEventName(uint32_t keys, VynWideChar* buffer) {
   if ((keys & vyn::kTriggerKeyBits) == vyn::kTriggerKeyBits) {
     std::memcpy(buffer, vyn::kTriggerKeyEventName, sizeof vyn::kTriggerKeyEventName);
   }
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetNeedEarlyLed(int32_t* need) {
+int32_t vyn::exports::LSCHwGetNeedEarlyLed(int32_t* need) {
   *need = 1;
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwSetPortLog(int32_t mode) {
+int32_t vyn::exports::LSCHwSetPortLog(int32_t mode) {
   vyn::SetPortLogMode(mode);
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetPortLog(int32_t* mode) {
+int32_t vyn::exports::LSCHwGetPortLog(int32_t* mode) {
   *mode = vyn::GetPortLogMode();
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetReadTwiceMode(int32_t* mode) {
+int32_t vyn::exports::LSCHwGetReadTwiceMode(int32_t* mode) {
   *mode = g_state.ReadTwiceMode;
   return LscResultSuccess;
 }

@@ -1,6 +1,7 @@
 #include "platform/diagnostics.h"
 
 #include "platform/platform.h"
+#include "platform/session_recording.h"
 
 namespace vyn::platform {
 
@@ -51,5 +52,20 @@ const char* DeviceKindText(DeviceKind kind) {
   }
   return "";
 }
+
+}  // namespace vyn::platform
+
+namespace vyn::platform {
+
+bool StartRecording(const std::string& path, std::string* error) {
+  Diagnostics* diagnostics = InstalledDiagnostics();
+  if (diagnostics == nullptr) {
+    *error = "this backend cannot record a session";
+    return false;
+  }
+  return StartSessionRecording(path, *diagnostics, error);
+}
+
+void StopRecording() { StopSessionRecording(); }
 
 }  // namespace vyn::platform

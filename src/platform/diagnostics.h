@@ -1,8 +1,9 @@
 // The diagnostics face: what a program beside the driver (vynhw, a test, a
 // reader program that wants to know more) asks of the platform, on whichever
 // backend is installed, without naming a backend's classes. Failure notes
-// come from the backend (platform.h, Diagnostics); the stop request acts in
-// the wrappers of os.h, as injected faults do, so every backend has it.
+// come from the backend (platform.h, Diagnostics); the stop request and the
+// session recording act in the wrappers of os.h, as injected faults do, so
+// every backend has them.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,14 @@ namespace vyn::platform {
 // backend that knows no more than the driver's results).
 std::vector<FailureNote> FailureNotes();
 void ClearFailureNotes();
+
+// Records the session from now on to `path` (docs/sessions.md): every
+// export called, every byte and line change, the register writes, with their
+// times on the installed backend's clock. Replaces a recording already
+// running. False with `error` set when the file cannot be written.
+bool StartRecording(const std::string& path, std::string* error);
+// Ends it, with everything written out.
+void StopRecording();
 
 // What the installed backend finds out about a serial device without opening
 // it (device_facts.h), and who drives the terminal whose windows live in a

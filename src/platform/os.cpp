@@ -6,6 +6,7 @@
 #include "platform/diagnostics.h"
 #include "platform/fast_thread_local.h"
 #include "platform/faults.h"
+#include "platform/session_tap.h"
 
 namespace vyn::platform {
 namespace {
@@ -137,6 +138,7 @@ using platform::Call;
 using platform::Current;
 using platform::Injected;
 using platform::Stopped;
+namespace tap = platform::tap;
 
 uint32_t TickCount() {
   if (platform::Skipped()) return platform::TickCountAfterStop();
@@ -159,18 +161,23 @@ Handle SerialOpen(const char* name) {
     platform::g_ports_open.fetch_add(1);
     platform::g_ports_opened.fetch_add(1);
   }
+  if (tap::Listened()) tap::Open(name, port != kInvalidHandle);
   return port;
 }
 bool SerialClose(Handle port) {
   if (Injected(Call::kSerialClose) || !Current().serial->Close(port)) return false;
   platform::g_ports_open.fetch_sub(1);
+  if (tap::Listened()) tap::Close();
   return true;
 }
 bool SerialGetSettings(Handle port, platform::SerialSettings* settings) {
   return !Injected(Call::kSerialGetSettings) && Current().serial->GetSettings(port, settings);
 }
 bool SerialSetSettings(Handle port, const platform::SerialSettings& settings) {
-  return !Injected(Call::kSerialSetSettings) && Current().serial->SetSettings(port, settings);
+  const bool set =
+      !Injected(Call::kSerialSetSettings) && Current().serial->SetSettings(port, settings);
+  if (set) tap::Settings(settings);
+  return set;
 }
 bool SerialGetTimeouts(Handle port, platform::SerialTimeouts* timeouts) {
   return !Injected(Call::kSerialGetTimeouts) && Current().serial->GetTimeouts(port, timeouts);
@@ -179,29 +186,47 @@ bool SerialSetTimeouts(Handle port, const platform::SerialTimeouts& timeouts) {
   return !Injected(Call::kSerialSetTimeouts) && Current().serial->SetTimeouts(port, timeouts);
 }
 bool SerialPurgeReceive(Handle port) {
-  return !Injected(Call::kSerialPurgeReceive) && Current().serial->PurgeReceive(port);
+  const bool purged = !Injected(Call::kSerialPurgeReceive) && Current().serial->PurgeReceive(port);
+  if (purged && tap::Listened()) tap::Purge();
+  return purged;
 }
 // After a stop request CTS reads as on, so that no wait for it lasts.
 bool SerialGetModemStatus(Handle port, uint32_t* status) {
   if (Injected(Call::kSerialGetModemStatus)) return false;
-  if (!Stopped()) return Current().serial->GetModemStatus(port, status);
-  *status = platform::kModemCtsOn;
+  if (Stopped()) {
+    *status = platform::kModemCtsOn;
+  } else if (!Current().serial->GetModemStatus(port, status)) {
+    return false;
+  }
+  if (tap::Listened()) tap::Cts((*status & platform::kModemCtsOn) != 0);
   return true;
 }
 bool SerialSetRts(Handle port, bool on) {
-  return !Injected(Call::kSerialSetRts) && !Stopped() && Current().serial->SetRts(port, on);
+  const bool set =
+      !Injected(Call::kSerialSetRts) && !Stopped() && Current().serial->SetRts(port, on);
+  if (set && tap::Listened()) tap::Rts(on);
+  return set;
 }
 bool SerialRead(Handle port, uint8_t* buffer, uint32_t count, uint32_t* received) {
   if (Injected(Call::kSerialRead)) return false;
-  if (!Stopped()) return Current().serial->Read(port, buffer, count, received);
-  *received = 0;
-  return false;
+  if (Stopped()) {
+    *received = 0;
+    return false;
+  }
+  if (tap::Listened()) tap::ReadBegins(count);
+  if (!Current().serial->Read(port, buffer, count, received)) return false;
+  if (tap::Listened()) tap::Read(buffer, *received, count);
+  return true;
 }
 bool SerialWrite(Handle port, const uint8_t* bytes, uint32_t count, uint32_t* written) {
   if (Injected(Call::kSerialWrite)) return false;
-  if (!Stopped()) return Current().serial->Write(port, bytes, count, written);
-  *written = 0;
-  return false;
+  if (Stopped()) {
+    *written = 0;
+    return false;
+  }
+  if (!Current().serial->Write(port, bytes, count, written)) return false;
+  if (tap::Listened()) tap::Write(bytes, *written, count);
+  return true;
 }
 
 Handle FileOpenAlways(const char* name) {
@@ -218,18 +243,30 @@ bool FileClose(Handle file) { return !Injected(Call::kFileClose) && Current().fi
 
 Handle RegistryOpenKey(const char* path) {
   if (Injected(Call::kRegistryOpenKey)) return kNullHandle;
-  return Current().registry->OpenKey(path);
+  const Handle key = Current().registry->OpenKey(path);
+  if (key != kNullHandle) tap::RegistryKey(path, key);
+  return key;
 }
 platform::RegistryResult RegistryQueryDword(Handle key, const char* name, uint32_t* value) {
   if (Injected(Call::kRegistryQuery)) return platform::RegistryResult::kNotFound;
-  return Current().registry->QueryDword(key, name, value);
+  const platform::RegistryResult result = Current().registry->QueryDword(key, name, value);
+  if (tap::Listened())
+    tap::RegistryValue(
+        key, name, {result, false, result == platform::RegistryResult::kOk ? *value : 0, nullptr});
+  return result;
 }
 platform::RegistryResult RegistryQueryString(Handle key, const char* name, char16_t* buffer,
                                              uint32_t buffer_bytes) {
   if (Injected(Call::kRegistryQuery)) return platform::RegistryResult::kNotFound;
-  return Current().registry->QueryString(key, name, buffer, buffer_bytes);
+  const platform::RegistryResult result =
+      Current().registry->QueryString(key, name, buffer, buffer_bytes);
+  if (tap::Listened()) tap::RegistryValue(key, name, {result, true, 0, buffer});
+  return result;
 }
-void RegistryCloseKey(Handle key) { Current().registry->CloseKey(key); }
+void RegistryCloseKey(Handle key) {
+  Current().registry->CloseKey(key);
+  tap::RegistryKeyClosed(key);
+}
 
 Handle CreateThread(platform::ThreadFunction function, void* argument) {
   if (Injected(Call::kCreateThread)) return kNullHandle;
@@ -279,15 +316,26 @@ bool FreeLibrary(Handle library) {
 
 void* MapIoSpace(uint64_t physical_address, uint32_t size) {
   if (Injected(Call::kMapIoSpace)) return nullptr;
-  return Current().io->Map(physical_address, size);
+  void* window = Current().io->Map(physical_address, size);
+  if (window != nullptr) tap::Map(physical_address, window);
+  return window;
 }
-void UnmapIoSpace(void* window, uint32_t size) { Current().io->Unmap(window, size); }
+void UnmapIoSpace(void* window, uint32_t size) {
+  Current().io->Unmap(window, size);
+  tap::Unmap(window);
+}
 uint32_t IoRead32(void* window, uint32_t offset) { return Current().io->Read32(window, offset); }
 void IoWrite32(void* window, uint32_t offset, uint32_t value) {
   Current().io->Write32(window, offset, value);
+  if (tap::Listened()) tap::RegisterWrite(window, offset, 32, value);
 }
 void IoWrite16(void* window, uint32_t offset, uint16_t value) {
   Current().io->Write16(window, offset, value);
+  if (tap::Listened()) tap::RegisterWrite(window, offset, 16, value);
+}
+
+void RecordCall(const platform::CallRecord& call) {
+  if (tap::Listened()) tap::Call(call);
 }
 
 Handle DeviceOpen(const char* name) {

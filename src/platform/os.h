@@ -1,11 +1,13 @@
 // The driver's only way to the system: one thin wrapper per platform
 // operation, dispatching to the installed backend. Injected faults take
 // effect here, and so does a program's stop request (diagnostics.h), so
-// every backend behaves the same under both.
+// every backend behaves the same under both; the wrappers also tell a
+// session recording what passed through them (session_tap.h).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/call_record.h"
 #include "platform/platform.h"
 
 namespace vyn::os {
@@ -72,6 +74,10 @@ void UnmapIoSpace(void* window, uint32_t size);
 uint32_t IoRead32(void* window, uint32_t offset);
 void IoWrite32(void* window, uint32_t offset, uint32_t value);
 void IoWrite16(void* window, uint32_t offset, uint16_t value);
+
+// Session recording: an export's begin or return, for a recording or a
+// replay of the session (nothing while none listens).
+void RecordCall(const platform::CallRecord& call);
 
 // Device drivers
 Handle DeviceOpen(const char* name);

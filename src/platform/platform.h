@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/device_facts.h"
@@ -235,14 +236,24 @@ class Devices {
 // What a backend tells a tool or a test about itself, whichever backend is
 // installed; the driver never asks. Tools reach it through the functions of
 // diagnostics.h, which also hold what every backend has alike (the stop
-// request, which acts in the wrappers of os.h).
+// request and the session recording, which act in the wrappers of os.h).
 class Diagnostics {
  public:
+  // ("backend", "host"), ("port", "/dev/ttyUSB0"), ...
+  using Facts = std::vector<std::pair<std::string, std::string>>;
+
   virtual ~Diagnostics() = default;
   // Why resources failed, the first note of each kind, oldest first; empty
   // on a backend that knows no more than the driver's results.
   virtual std::vector<FailureNote> FailureNotes() = 0;
   virtual void ClearFailureNotes() = 0;
+  // What a session recording begins with: the backend, the engine's port
+  // and the settings that decide how it is driven.
+  virtual Facts SessionFacts() = 0;
+  // The time a session recording stamps its events with, in nanoseconds:
+  // the backend's own (simulated time on the simulated terminal). Never goes
+  // backwards; takes no lock a platform call may hold.
+  virtual uint64_t NowNs() = 0;
   // What can be found out about the serial device at `path` (a device path
   // or a port's setting) without opening it. The kind is unknown on a
   // backend that cannot look.

@@ -62,6 +62,7 @@ constexpr KnownKey kKnownKeys[] = {
     {"host", "control.device", false, AnyValue},
     {"host", "eeprom.library", false, AnyValue},
     {"host", "prompts", false, Flag},
+    {"host", "record", false, AnyValue},
 };
 
 bool Matches(const KnownKey& known, std::string_view key) {

@@ -8,6 +8,7 @@
 #include "board/event_log.h"
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "protocol/packet.h"
 #include "protocol/tranceive.h"
 #include "serial/serial_port.h"
@@ -89,7 +90,7 @@ bool ChangeToWorkingSpeed() {
 
 using vyn::g_state;
 
-extern "C" int32_t LSCHwFWGetFirmwareVersion(char* buffer) {
+int32_t vyn::exports::LSCHwFWGetFirmwareVersion(char* buffer) {
   if (g_state.ModuleWorks == 0) {
     vyn::DebugMessage("Excep@K,1,[VYN] Fw does not work. skip get fw version\r\n");
     return LscResultCommFailed;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "VynHw.h"
+#include "interface/export_bodies.h"
 #include "serial/serial_port.h"
 #include "serial/transfer.h"
 
@@ -21,8 +22,8 @@ bool ValidRequest(const uint8_t* command, int32_t length, const uint8_t* reply,
 // anything is sent. The longest packet is one byte more than the caller's
 // reply buffer holds; it is received whole, so that no byte of it stays
 // behind for the next receive, and refused.
-extern "C" int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
-                                               uint8_t* reply, int32_t* reply_length) {
+int32_t vyn::exports::LSCHwSendReceiveCommandData(const uint8_t* command, int32_t length,
+                                                  uint8_t* reply, int32_t* reply_length) {
   using namespace vyn;
   if (!ValidRequest(command, length, reply, reply_length)) return LscResultCommFailed;
   const auto count = static_cast<uint32_t>(length);

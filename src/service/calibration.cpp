@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/power_lines.h"
+#include "interface/export_bodies.h"
 #include "protocol/packet.h"
 #include "protocol/tranceive.h"
 #include "serial/serial_port.h"
@@ -56,19 +57,19 @@ bool ReadCalibResult(CalibResult* result) {
 
 }  // namespace vyn
 
-extern "C" int32_t LSCHwLaserCalibrationOn(void) {
+int32_t vyn::exports::LSCHwLaserCalibrationOn(void) {
   vyn::SendCalibrationMode(true);
   vyn::MdlTriggerOn();
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwLaserCalibrationOff(void) {
+int32_t vyn::exports::LSCHwLaserCalibrationOff(void) {
   vyn::MdlTriggerOff();
   vyn::SendCalibrationMode(false);
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwGetCalibResult(CalibResult* result) {
+int32_t vyn::exports::LSCHwGetCalibResult(CalibResult* result) {
   if (!vyn::ReadCalibResult(result)) return LscResultNoServiceResult;
   vyn::MdlTriggerOff();
   return LscResultSuccess;

@@ -4,6 +4,7 @@
 
 #include "board/event_codes.h"
 #include "board/event_log.h"
+#include "interface/export_bodies.h"
 #include "platform/os.h"
 
 namespace vyn {
@@ -78,13 +79,13 @@ bool CheckEepromModel() {
 
 }  // namespace vyn
 
-extern "C" int32_t LSCHwGetEepromSwingParam(uint8_t* buffer) {
+int32_t vyn::exports::LSCHwGetEepromSwingParam(uint8_t* buffer) {
   uint8_t block[vyn::kEepromSwingBytes] = {};
   if (!vyn::GetEepromSwingParam(block)) return LscResultEepromFailed;
   std::memcpy(buffer, block, sizeof block);
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwCheckEepromModel(void) {
+int32_t vyn::exports::LSCHwCheckEepromModel(void) {
   return vyn::CheckEepromModel() ? LscResultSuccess : LscResultEepromFailed;
 }

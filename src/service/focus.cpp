@@ -7,6 +7,7 @@
 #include "board/workers.h"
 #include "interface/debug_message.h"
 #include "interface/driver_state.h"
+#include "interface/export_bodies.h"
 #include "platform/os.h"
 #include "protocol/packet.h"
 #include "protocol/tranceive.h"
@@ -98,7 +99,7 @@ uint32_t FocusThread(void*) {
 // Without a worker to wake nothing would ever clear the status: the request
 // is then dropped and the status stays 0, so a caller polling for the end of
 // the move is not kept waiting for ever.
-extern "C" int32_t LSCHwFocusStart(uint32_t position) {
+int32_t vyn::exports::LSCHwFocusStart(uint32_t position) {
   vyn::FocusPosition().store(position);
   const vyn::os::Handle event = vyn::FocusEvent().load();
   if (event == vyn::os::kNullHandle) return LscResultSuccess;
@@ -110,4 +111,4 @@ extern "C" int32_t LSCHwFocusStart(uint32_t position) {
   return LscResultSuccess;
 }
 
-extern "C" int32_t LSCHwReadFocusSstatus(void) { return vyn::FocusStatus().load() != 0 ? 1 : 0; }
+int32_t vyn::exports::LSCHwReadFocusSstatus(void) { return vyn::FocusStatus().load() != 0 ? 1 : 0; }

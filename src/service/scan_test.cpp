@@ -5,6 +5,7 @@
 
 #include "board/power_lines.h"
 #include "decode/symbology.h"
+#include "interface/export_bodies.h"
 #include "platform/os.h"
 #include "protocol/packet.h"
 #include "protocol/tranceive.h"
@@ -104,7 +105,7 @@ bool RunScanTest(uint32_t selector, int32_t count, ScanTestResult* results) {
 
 }  // namespace vyn
 
-extern "C" int32_t LSCHwScanTest(uint32_t mode, int32_t count, ScanTestResult* results) {
+int32_t vyn::exports::LSCHwScanTest(uint32_t mode, int32_t count, ScanTestResult* results) {
   using namespace vyn;
   const uint32_t selector = mode >> kScanTestSelectorShift & kScanTestSelectorMask;
   if ((mode & kScanTestKindMask) != kScanTestKind || selector == 0 ||

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,8 +225,8 @@ TEST(ExportAllocationTest, NoneInTheDriverOnTheSimulatedTerminal) {
 }
 
 // The engine model in a process of its own on a pseudo-terminal, in real
-// time, as in the integration tests.
-TEST(ExportAllocationTest, NoneInTheDriverOrTheBackendOnTheHost) {
+// time, as in the integration tests; `settings` added to the host's.
+void ExpectNoAllocationsOnTheHost(const std::string& settings) {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string scenario_path = folder.path() + "/engine.scn";
@@ -239,7 +240,7 @@ TEST(ExportAllocationTest, NoneInTheDriverOrTheBackendOnTheHost) {
   {
     platform::host::HostBackend host(platform::Settings::Parse(
         "[host]\nserial.COM3 = " + *pty + "\nserial.assume_cts = yes\nmemory.folder = " + memory +
-        "\nfiles.folder = " + folder.path() + "/files\n"));
+        "\nfiles.folder = " + folder.path() + "/files\n" + settings));
     host.Install();
     ASSERT_EQ(LSCHwSetPortLog(kPortLogFile), LscResultSuccess);
     ASSERT_EQ(LSCHwInit(), LscResultSuccess);
@@ -253,6 +254,23 @@ TEST(ExportAllocationTest, NoneInTheDriverOrTheBackendOnTheHost) {
     platform::Install(nullptr);
   }
   engine->Terminate(5s);
+}
+
+TEST(ExportAllocationTest, NoneInTheDriverOrTheBackendOnTheHost) {
+  ExpectNoAllocationsOnTheHost("");
+}
+
+// The session recorded as it goes ([host] record): the driver's thread
+// formats into the recording's buffer, and its writer writes from there.
+TEST(ExportAllocationTest, NoneInTheDriverOrTheBackendOnTheHostWithTheSessionRecorded) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string session = folder.path() + "/host.session";
+  ExpectNoAllocationsOnTheHost("record = " + session + "\n");
+  std::ifstream in(session);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" return LSCHwGetDecodeResult 0 "), std::string::npos)
+      << "the reads are in the session";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "host/host_test.h"
 #include "platform/host/io_space.h"
 #include "support/child_process.h"
+#include "support/engine_folder_test.h"
 
 namespace vyn::test {
 namespace {
@@ -96,21 +97,8 @@ std::unique_ptr<ChildProcess> HoldOpen(const std::string& device, bool lock = fa
   return nullptr;
 }
 
-class HostLineTest : public ::testing::Test {
+class HostLineTest : public EngineFolderTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
-  void TearDown() override {
-    if (engine_) {
-      EXPECT_EQ(engine_->Terminate(kStop), 0) << engine_->err();
-    }
-  }
-
-  std::string Path(const std::string& name) const { return folder_.path() + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name)) << text;
-    return Path(name);
-  }
-
   // Starts the engine watching the memory folder; writes settings that
   // point the library at it. The settings file's path.
   std::string StartEngine(const std::vector<std::string>& extra = {},
@@ -195,8 +183,6 @@ class HostLineTest : public ::testing::Test {
     return high;
   }
 
-  TempFolder folder_;
-  std::unique_ptr<ChildProcess> engine_;
   std::string pty_;
 };
 

@@ -28,6 +28,7 @@ int CalibrateCommand(int argc, char** argv);
 int EepromCommand(int argc, char** argv);
 int FlashCommand(int argc, char** argv);
 int TraceCommand(int argc, char** argv);
+int ReplayCommand(int argc, char** argv);
 int DoctorCommand(int argc, char** argv);
 
 // The exit statuses of every command.

@@ -24,6 +24,8 @@ constexpr Command kCommands[] = {
     {"flash", "replace the engine's firmware with an image and report the new revision",
      FlashCommand},
     {"trace", "print a line trace (--trace FILE.vcd) as a timeline", TraceCommand},
+    {"replay", "replay a recorded session (--record FILE) on the simulated terminal",
+     ReplayCommand},
     {"doctor", "check the line to the engine and say what to mend", DoctorCommand, true},
 };
 

@@ -23,6 +23,7 @@
 #include "platform/os.h"
 #include "session.h"
 #include "sim/terminal.h"
+#include "symbology_names.h"
 
 namespace vyn::cli {
 namespace {
@@ -36,7 +37,6 @@ constexpr long kMostReads = 100000;
 constexpr uint32_t kTriggerRestMs = 5;
 // No delivery is this long, so a length still holding it was not touched.
 constexpr uint16_t kUntouchedLength = 0xFFFF;
-constexpr uint8_t kGs = 0x1D;
 constexpr uint64_t kNsPerMs = 1'000'000;
 // How long --reconnect waits for a device that went away, each time, and how
 // often it looks.
@@ -145,57 +145,6 @@ ReadResult ReadOne(const Session& session, uint64_t timeout_ns) {
 }
 
 // ---- How a read is shown ----
-
-struct SymbologyName {
-  uint32_t code;
-  const char* name;
-};
-
-// The caller codes whose family has a name; the others are shown by number.
-constexpr SymbologyName kSymbologyNames[] = {
-    {2, "UPC/EAN"}, {3, "UPC/EAN"},   {5, "UPC/EAN"},  {7, "UPC/EAN"},   {8, "Code 39"},
-    {9, "Codabar"}, {13, "Code 128"}, {15, "GS1-128"}, {23, "Code 128"},
-};
-
-// "Code 39", "UPC/EAN + 2-char add-on", or "" for a code whose family has no name.
-std::string FamilyName(uint32_t code) {
-  const uint32_t base = code & ~static_cast<uint32_t>(LscAddon5Flag | LscAddon2Flag);
-  for (const SymbologyName& entry : kSymbologyNames) {
-    if (entry.code != base) continue;
-    std::string name = entry.name;
-    if (code & LscAddon2Flag) name += " + 2-char add-on";
-    if (code & LscAddon5Flag) name += " + 5-char add-on";
-    return name;
-  }
-  return "";
-}
-
-// "Code 39 (8)", "UPC/EAN + 2-char add-on (0x4003)", or "code 10".
-std::string SymbologyText(uint32_t code) {
-  const std::string family = FamilyName(code);
-  if (family.empty()) return "code " + std::to_string(code);
-  char number[16];
-  std::snprintf(number, sizeof number, code > 0xFF ? " (0x%X)" : " (%u)", code);
-  return family + number;
-}
-
-// Printable ASCII as it is, GS as <GS>, every other byte as \xHH.
-std::string Printable(const std::string& data) {
-  std::string out;
-  for (const char c : data) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == kGs) {
-      out += "<GS>";
-    } else if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out;
-}
 
 std::string Hex(const std::string& data) {
   std::string out;

@@ -84,6 +84,9 @@ std::vector<OptionSpec> SessionOptions() {
        "backend is also used when the settings say backend = host"},
       {"assume-cts", false, "on the host: count CTS as on (devices without modem lines)"},
       {"port-log", true, "FILE  write the bytes of every exchange to FILE, one line each"},
+      {"record", true,
+       "FILE  record the session to FILE: every export called, every byte\n"
+       "and line change, with their times (docs/sessions.md; 'vynhw replay')"},
       {"trace", true,
        "FILE.vcd  on the simulated terminal: a line trace of the run, for\n"
        "GTKWave, PulseView or 'vynhw trace' (docs/traces.md)"},
@@ -174,10 +177,18 @@ bool Session::InstallBackend(const Arguments& arguments, const platform::Backend
     traced_backend_.debug = trace_.get();
   }
   platform::Install(&traced_backend_);
+  if (const std::optional<std::string> path = arguments.Value("record")) {
+    std::string problem;
+    if (!platform::StartRecording(*path, &problem)) {
+      *error = problem + "\n";
+      return false;
+    }
+  }
   return true;
 }
 
 Session::~Session() {
+  platform::StopRecording();
   // Ends the workers before the terminal and the trace they use go away.
   ResetDriverState();
   platform::Install(nullptr);

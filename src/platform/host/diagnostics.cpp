@@ -1,7 +1,9 @@
 #include "platform/host/diagnostics.h"
 
+#include "platform/host/clock.h"
 #include "platform/host/device_facts.h"
 #include "platform/host/failure_notes.h"
+#include "platform/host/host_settings.h"
 #include "platform/host/terminal_lock.h"
 
 namespace vyn::platform::host {
@@ -9,6 +11,10 @@ namespace vyn::platform::host {
 std::vector<FailureNote> HostDiagnostics::FailureNotes() { return host::FailureNotes(); }
 
 void HostDiagnostics::ClearFailureNotes() { host::ClearFailureNotes(); }
+
+Diagnostics::Facts HostDiagnostics::SessionFacts() { return HostSessionFacts(settings_); }
+
+uint64_t HostDiagnostics::NowNs() { return static_cast<uint64_t>(MonotonicNs()); }
 
 DeviceFacts HostDiagnostics::LookAtDevice(const std::string& path) {
   return host::LookAtDevice(path);

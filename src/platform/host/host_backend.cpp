@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/host/host_settings.h"
+#include "platform/session_recording.h"
 #include "platform/std_threads.h"
 
 namespace vyn::platform::host {
@@ -14,7 +16,8 @@ HostBackend::HostBackend(Settings settings)
       system_(settings_),
       libraries_(settings_),
       io_(settings_, WindowUse::kDrive),
-      devices_(settings_) {
+      devices_(settings_),
+      diagnostics_(settings_) {
   registry_.Load(settings_);
   backend_.clock = &clock_;
   backend_.serial = &serial_;
@@ -27,7 +30,10 @@ HostBackend::HostBackend(Settings settings)
   backend_.io = &io_;
   backend_.devices = &devices_;
   backend_.diagnostics = &diagnostics_;
+  host::StartRecordingFromSettings(settings_, diagnostics_);
 }
+
+HostBackend::~HostBackend() { StopSessionRecordingOf(diagnostics_); }
 
 void HostBackend::Install() const { platform::Install(&backend_); }
 

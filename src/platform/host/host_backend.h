@@ -27,6 +27,7 @@ namespace vyn::platform::host {
 class HostBackend final : public native::NativeBackend {
  public:
   explicit HostBackend(Settings settings);
+  ~HostBackend() override;
   HostBackend(const HostBackend&) = delete;
   HostBackend& operator=(const HostBackend&) = delete;
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
+#include "platform/session_recording.h"
 #include "platform/text.h"
 
 namespace vyn::platform::host {
@@ -30,6 +32,23 @@ bool HostFlag(const Settings& settings, std::string_view name) {
 std::string HostPath(const Settings& settings, std::string_view name, std::string_view fallback) {
   const std::string value = HostSetting(settings, name).value_or("");
   return value.empty() ? std::string(fallback) : settings.ResolvePath(value);
+}
+
+Diagnostics::Facts HostSessionFacts(const Settings& settings) {
+  return {
+      {"backend", "host"},
+      {"port", HostSetting(settings, "serial.COM3").value_or("none")},
+      {"assume-cts", HostFlag(settings, "serial.assume_cts") ? "yes" : "no"},
+  };
+}
+
+void StartRecordingFromSettings(const Settings& settings, Diagnostics& backend) {
+  const std::string path = HostPath(settings, "record", "");
+  if (path.empty()) return;
+  std::string error;
+  if (!StartSessionRecording(path, backend, &error)) {
+    std::fprintf(stderr, "vynhw: no session recording: %s\n", error.c_str());
+  }
 }
 
 const char* SettingFor(const NamedResource* table, size_t count, const char* name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "platform/settings.h"
 
 namespace vyn::platform::host {
@@ -18,6 +19,15 @@ bool HostFlag(const Settings& settings, std::string_view name);
 // A path setting, relative ones taken relative to the settings file;
 // `fallback` when the setting is absent or empty.
 std::string HostPath(const Settings& settings, std::string_view name, std::string_view fallback);
+
+// What a session recording on a native backend begins with: the backend,
+// the engine's port device and whether CTS is assumed.
+Diagnostics::Facts HostSessionFacts(const Settings& settings);
+
+// Starts the session recording that `record` names, if it does, for the
+// backend whose diagnostics these are; a file that cannot be written gets a
+// line on standard error, and the library runs unrecorded.
+void StartRecordingFromSettings(const Settings& settings, Diagnostics& backend);
 
 // Which host setting says what stands for a resource the driver opens by its
 // terminal name ("QDX1:", "eeprom.dll").

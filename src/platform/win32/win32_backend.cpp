@@ -1,6 +1,8 @@
 #include "platform/win32/win32_backend.h"
 
+#include "platform/host/host_settings.h"
 #include "platform/native.h"
+#include "platform/session_recording.h"
 
 namespace vyn::platform::win32 {
 
@@ -12,7 +14,8 @@ Win32Backend::Win32Backend(Settings settings)
       system_(settings_),
       libraries_(settings_),
       io_(settings_),
-      devices_(settings_) {
+      devices_(settings_),
+      diagnostics_(settings_) {
   backend_.clock = &clock_;
   backend_.serial = &serial_;
   backend_.files = &files_;
@@ -24,7 +27,10 @@ Win32Backend::Win32Backend(Settings settings)
   backend_.io = &io_;
   backend_.devices = &devices_;
   backend_.diagnostics = &diagnostics_;
+  host::StartRecordingFromSettings(settings_, diagnostics_);
 }
+
+Win32Backend::~Win32Backend() { StopSessionRecordingOf(diagnostics_); }
 
 Win32Backend& ProcessWin32() {
   static Win32Backend* const backend = new Win32Backend(ProcessSettings());

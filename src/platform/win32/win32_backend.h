@@ -28,6 +28,7 @@ namespace vyn::platform::win32 {
 class Win32Backend final : public native::NativeBackend {
  public:
   explicit Win32Backend(Settings settings);
+  ~Win32Backend() override;
   Win32Backend(const Win32Backend&) = delete;
   Win32Backend& operator=(const Win32Backend&) = delete;
 
