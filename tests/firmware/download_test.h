@@ -11,12 +11,11 @@
 #include "VynHw.h"
 #include "board/event_codes.h"
 #include "sim/engine/download_mode.h"
+#include "support/bytes.h"
 #include "support/event_records.h"
 #include "support/lifecycle_test.h"
 
 namespace vyn::test {
-
-using Bytes = std::vector<uint8_t>;
 
 inline constexpr size_t kBlockData = 128;
 

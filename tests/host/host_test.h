@@ -21,6 +21,7 @@
 
 #include "interface/driver_reset.h"
 #include "platform/host/host_backend.h"
+#include "support/bytes.h"
 #include "support/fd_read.h"
 
 namespace vyn::test {
@@ -28,8 +29,6 @@ namespace vyn::test {
 // The event ring's window, as the host backend keeps it in memory.folder.
 inline constexpr uint64_t kEventLogBase = 0x8009B000;
 inline constexpr uint32_t kEventLogBytes = 0x8000;
-
-using Bytes = std::vector<uint8_t>;
 
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "VynHw.h"
+#include "support/bytes.h"
 
 namespace vyn::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // "FF 02 30" -> {0xFF, 0x02, 0x30}
 Bytes Hex(const std::string& text) {

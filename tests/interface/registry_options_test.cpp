@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "interface/driver_state.h"
+#include "support/bytes.h"
 #include "support/sim_test.h"
 
 namespace vyn::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes Slot(const uint8_t* slot) { return Bytes(slot, slot + slot[0]); }
 

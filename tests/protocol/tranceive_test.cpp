@@ -9,6 +9,7 @@
 #include "interface/driver_state.h"
 #include "protocol/packet.h"
 #include "serial/serial_port.h"
+#include "support/bytes.h"
 #include "support/driver_messages.h"
 #include "support/fault_plan.h"
 #include "support/packets.h"
@@ -20,8 +21,6 @@ namespace {
 
 using platform::Call;
 using sim::kNsPerMs;
-using Bytes = std::vector<uint8_t>;
-
 const Bytes kAck(std::begin(MdlAck), std::end(MdlAck));
 
 uint16_t Checksum(const Bytes& bytes) {

@@ -11,6 +11,7 @@
 #include "interface/driver_state.h"
 #include "serial/port_log.h"
 #include "serial/serial_port.h"
+#include "support/bytes.h"
 #include "support/fault_plan.h"
 #include "support/scripted_peer.h"
 #include "support/sim_test.h"
@@ -21,8 +22,6 @@ namespace {
 using platform::Call;
 using sim::Direction;
 using sim::kNsPerMs;
-using Bytes = std::vector<uint8_t>;
-
 const Bytes kAck = {0x04, 0xD0, 0x00, 0x00, 0xFF, 0x2C};
 
 class TransferTest : public SimTest {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/terminal.h"
+#include "support/bytes.h"
 #include "support/scripted_peer.h"
 
 namespace vyn::test {
@@ -18,8 +19,6 @@ namespace {
 using sim::Direction;
 using sim::kNsPerMs;
 using sim::SerialLine;
-using Bytes = std::vector<uint8_t>;
-
 constexpr uint32_t kNoWaitInterval = 0xFFFFFFFF;
 
 // A line with its own clock, a scripted peer, the port open at `baud`.

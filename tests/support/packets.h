@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "protocol/packet.h"
+#include "support/bytes.h"
 
 namespace vyn::test {
-
-using Bytes = std::vector<uint8_t>;
 
 // The bytes of a text, as a peer sends them.
 inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }

@@ -19,18 +19,17 @@
 #include "platform/host/io_space.h"
 #include "support/child_process.h"
 #include "support/fd_read.h"
+#include "support/tool_run.h"
 
 namespace vyn::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStart = 5s;
 constexpr auto kReply = 2s;
-constexpr auto kStop = 5s;
 constexpr const char* kLifetimeSeconds = "60";
 
-const Bytes kSpeedCommand = {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11, 0xFD, 0x83};
+const Bytes kSpeedChange = {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11, 0xFD, 0x83};
 const Bytes kRevisionRequest = {0x04, 0xA3, 0x04, 0x00, 0xFF, 0x55};
 const Bytes kAck = {0x04, 0xD0, 0x00, 0x00, 0xFF, 0x2C};
 
@@ -94,7 +93,7 @@ class EngineToolTest : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
   void TearDown() override {
     if (engine_) {
-      EXPECT_EQ(engine_->Terminate(kStop), 0) << engine_->err();
+      EXPECT_EQ(engine_->Terminate(kProcessStop), 0) << engine_->err();
     }
   }
 
@@ -104,7 +103,7 @@ class EngineToolTest : public ::testing::Test {
     options.insert(options.end(), {"--exit-after", kLifetimeSeconds, "--verbose"});
     engine_ = ChildProcess::Start(options);
     if (!engine_) return "";
-    return engine_->ReadLine(kStart).value_or("");
+    return engine_->ReadLine(kProcessStart).value_or("");
   }
 
   std::string MemoryFolder() const { return folder_.path() + "/memory"; }
@@ -118,14 +117,14 @@ class EngineToolTest : public ::testing::Test {
 TEST_F(EngineToolTest, WithoutWindowsTheEngineIsPoweredFromTheStart) {
   HostEnd host(Start({}));
   ASSERT_TRUE(host.ok()) << engine_->err();
-  host.Write(kSpeedCommand);
+  host.Write(kSpeedChange);
   EXPECT_EQ(host.Read(kAck.size(), kReply), kAck);
 }
 
 TEST_F(EngineToolTest, FollowsThePowerAndTriggerLinesInTheWindowFiles) {
   HostEnd host(Start({"--windows", MemoryFolder()}));
   ASSERT_TRUE(host.ok()) << engine_->err();
-  ASSERT_TRUE(engine_->WaitForError("starts unpowered", kStart)) << engine_->err();
+  ASSERT_TRUE(engine_->WaitForError("starts unpowered", kProcessStart)) << engine_->err();
   host.Write(kRevisionRequest);  // unpowered: never answered
 
   Board board(MemoryFolder());
@@ -133,7 +132,7 @@ TEST_F(EngineToolTest, FollowsThePowerAndTriggerLinesInTheWindowFiles) {
   board.Trigger(false);
   board.Power(true);
   ASSERT_TRUE(engine_->WaitForError("power on", kReply)) << engine_->err();
-  host.Write(kSpeedCommand);
+  host.Write(kSpeedChange);
   EXPECT_EQ(host.Read(kAck.size(), kReply), kAck);
   EXPECT_EQ(host.Pending(), Bytes{}) << "the request sent while unpowered got no reply";
 
@@ -155,7 +154,7 @@ size_t Count(const std::string& log, const std::string& text) {
 TEST_F(EngineToolTest, APulseBetweenTwoLooksIsNotLost) {
   HostEnd host(Start({"--windows", MemoryFolder()}));
   ASSERT_TRUE(host.ok()) << engine_->err();
-  ASSERT_TRUE(engine_->WaitForError("starts unpowered", kStart)) << engine_->err();
+  ASSERT_TRUE(engine_->WaitForError("starts unpowered", kProcessStart)) << engine_->err();
   Board board(MemoryFolder());
   ASSERT_TRUE(board.ok());
   board.Trigger(false);
@@ -200,9 +199,9 @@ TEST_F(EngineToolTest, ServesAnExistingDeviceAtTheEnginesSpeed) {
   PtyPair line;
   ASSERT_TRUE(line.ok());
   EXPECT_EQ(Start({"--device", line.slave_path()}), line.slave_path());
-  EXPECT_TRUE(engine_->WaitForError("has no modem lines", kStart)) << engine_->err();
+  EXPECT_TRUE(engine_->WaitForError("has no modem lines", kProcessStart)) << engine_->err();
 
-  line.Write(kSpeedCommand);
+  line.Write(kSpeedChange);
   EXPECT_EQ(line.Read(kAck.size(), kReply), kAck);
   ASSERT_TRUE(engine_->WaitForError("speed 115200", kReply)) << engine_->err();
   line.Write(kRevisionRequest);
@@ -211,14 +210,14 @@ TEST_F(EngineToolTest, ServesAnExistingDeviceAtTheEnginesSpeed) {
   EXPECT_EQ(std::string(reply.begin() + 4, reply.end() - 2), "Ver. TM06J03m");
 
   // Before the device goes away: a line that hangs up ends the engine with 1.
-  EXPECT_EQ(engine_->Terminate(kStop), 0) << engine_->err();
+  EXPECT_EQ(engine_->Terminate(kProcessStop), 0) << engine_->err();
   engine_.reset();
 }
 
 TEST_F(EngineToolTest, EndsOnItsOwnAfterExitAfter) {
   engine_ = ChildProcess::Start({VYNHW_ENGINE_PROGRAM, "--exit-after", "1"});
   ASSERT_NE(engine_, nullptr);
-  EXPECT_EQ(engine_->Wait(kStop), 0) << engine_->err();
+  EXPECT_EQ(engine_->Wait(kProcessStop), 0) << engine_->err();
   engine_.reset();
 }
 
@@ -238,7 +237,7 @@ TEST_F(EngineToolTest, RefusesBadOptions) {
     argv.insert(argv.begin(), VYNHW_ENGINE_PROGRAM);
     const std::unique_ptr<ChildProcess> engine = ChildProcess::Start(argv);
     ASSERT_NE(engine, nullptr);
-    const std::optional<int> status = engine->Wait(kStop);
+    const std::optional<int> status = engine->Wait(kProcessStop);
     EXPECT_TRUE(status == 1 || status == 2) << engine->err();
     EXPECT_EQ(engine->out(), "") << "no path printed";
   }

@@ -25,6 +25,7 @@
 #include "platform/host/io_space.h"
 #include "support/child_process.h"
 #include "support/engine_folder_test.h"
+#include "support/tool_run.h"
 
 namespace vyn::test {
 namespace {
@@ -33,20 +34,11 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr auto kStart = 5s;
-constexpr auto kToolRun = 30s;
-constexpr auto kStop = 5s;
 constexpr uint32_t kGpioDataOut = 0x13C;
 
 constexpr const char* kEngineScenario =
     "[engine]\nrepeat_barcodes = yes\nscan_time_ms = 30\n"
     "[barcode]\ncode_type = 0x01\ndata = ABC1\n";
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 std::string ProcessName(pid_t pid) {
   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -131,7 +123,7 @@ class HostLineTest : public EngineFolderTest {
     argv.insert(argv.end(), extra.begin(), extra.end());
     engine_ = ChildProcess::Start(argv);
     if (!engine_) return "";
-    pty_ = engine_->ReadLine(kStart).value_or("");
+    pty_ = engine_->ReadLine(kProcessStart).value_or("");
     return pty_;
   }
   std::string Settings(const std::string& port) {
@@ -148,7 +140,7 @@ class HostLineTest : public EngineFolderTest {
     std::unique_ptr<ChildProcess> tool = ChildProcess::Start(argv, {"VYNHW_SETTINGS=" + settings});
     if (!tool) return nullptr;
     std::optional<std::string> line;
-    while ((line = tool->ReadLine(kStart)) && line->find("*ABC1*") == std::string::npos) {
+    while ((line = tool->ReadLine(kProcessStart)) && line->find("*ABC1*") == std::string::npos) {
     }
     EXPECT_TRUE(line.has_value()) << tool->err();
     return line ? std::move(tool) : nullptr;
@@ -156,7 +148,7 @@ class HostLineTest : public EngineFolderTest {
   // Ends the engine the way a pulled adapter ends a line: the far end is gone.
   void StopEngine() {
     ASSERT_NE(engine_, nullptr);
-    EXPECT_EQ(engine_->Terminate(kStop), 0) << engine_->err();
+    EXPECT_EQ(engine_->Terminate(kProcessStop), 0) << engine_->err();
     engine_.reset();
   }
 
@@ -165,10 +157,7 @@ class HostLineTest : public EngineFolderTest {
     std::vector<std::string> environment = {"VYNHW_SETTINGS=" + settings};
     if (settings.empty())
       environment = {"VYNHW_SETTINGS=" + Write("plain.conf", "[host]\nmemory.folder = memory\n")};
-    const std::unique_ptr<ChildProcess> tool = ChildProcess::Start(arguments, environment);
-    if (!tool) return {};
-    const std::optional<int> status = tool->Wait(kToolRun);
-    return {status.value_or(-1), tool->out(), tool->err()};
+    return RunTool(arguments, environment);
   }
 
   // Whether the library drives the line high, as the engine reads it.
@@ -212,7 +201,7 @@ TEST_F(HostLineTest, ASignalMidReadReleasesTheTriggerAndPowersDown) {
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(LineHigh(kPowerGpioBase, kEnginePowerLine)) << "powered while reading";
     kill(tool->pid(), c.signal_number);
-    EXPECT_EQ(tool->Wait(kToolRun), c.status) << tool->err();
+    EXPECT_EQ(tool->Wait(kToolRunLimit), c.status) << tool->err();
     EXPECT_FALSE(LineHigh(kPowerGpioBase, kEnginePowerLine)) << "the engine is powered down";
     EXPECT_FALSE(LineHigh(kControlGpioBase, kTriggerLine)) << "an unpowered engine's lines are low";
     // Newest first: the power-off that ended the run, after a trigger release.
@@ -220,7 +209,7 @@ TEST_F(HostLineTest, ASignalMidReadReleasesTheTriggerAndPowersDown) {
     EXPECT_TRUE(std::regex_search(
         log.out, std::regex("power-off-end[^\n]*\n[^\n]*power-off-begin[^\n]*\n[^\n]*trigger-off")))
         << log.out;
-    EXPECT_EQ(engine_->Terminate(kStop), 0) << engine_->err();
+    EXPECT_EQ(engine_->Terminate(kProcessStop), 0) << engine_->err();
     engine_.reset();
   }
 }
@@ -298,11 +287,11 @@ TEST_F(HostLineTest, ABringUpNobodyAnswersNamesTheOtherHolderAndASignalEndsIt) {
       {"VYNHW_SETTINGS=" + Write("plain.conf", "[host]\nmemory.folder = memory\n")});
   ASSERT_NE(tool, nullptr);
   // The bring-up's first command; its retries would take some 18 s.
-  ASSERT_FALSE(line.Read(1, kStart).empty()) << tool->err();
+  ASSERT_FALSE(line.Read(1, kProcessStart).empty()) << tool->err();
   const auto signalled = std::chrono::steady_clock::now();
   kill(tool->pid(), SIGTERM);
-  EXPECT_EQ(tool->Wait(kToolRun), 143) << tool->err();
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, kStop);
+  EXPECT_EQ(tool->Wait(kToolRunLimit), 143) << tool->err();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, kProcessStop);
   EXPECT_EQ(tool->err(), "vynhw info: interrupted by SIGTERM\n");
   EXPECT_THAT(tool->out(), HasSubstr("\"interrupted\":\"SIGTERM\",\"exit_status\":143,"));
   EXPECT_THAT(tool->out(),
@@ -337,7 +326,7 @@ TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
   EXPECT_EQ(doctor.status, 1);
   EXPECT_THAT(doctor.out,
               HasSubstr("fail  memory.folder  " + Path("memory") + ": driven by " + holder + "\n"));
-  EXPECT_EQ(first->Wait(kToolRun), 0) << first->err();
+  EXPECT_EQ(first->Wait(kToolRunLimit), 0) << first->err();
   EXPECT_THAT(first->out(), HasSubstr("\n40 reads: 40 delivered, 0 rejected"));
   EXPECT_EQ(Tool({"info"}, settings).status, 0) << "the lock went with the first program";
 }
@@ -349,7 +338,7 @@ TEST_F(HostLineTest, AVanishedDeviceEndsTheReadsAtOnce) {
       StartReading({"read", "--count", "1000", "--timeout", "2000"}, settings);
   ASSERT_NE(tool, nullptr);
   StopEngine();
-  EXPECT_EQ(tool->Wait(kToolRun), 1) << tool->err();
+  EXPECT_EQ(tool->Wait(kToolRunLimit), 1) << tool->err();
   EXPECT_THAT(tool->err(), HasSubstr("vynhw read: the line hung up: " + Path("by-id-link") + ": "));
   EXPECT_THAT(tool->err(), HasSubstr("hint: the device went away"));
   EXPECT_THAT(tool->out(), Not(HasSubstr("(no result)"))) << "no read waits on a dead line";
@@ -369,14 +358,14 @@ TEST_F(HostLineTest, WithReconnectADeviceThatComesBackBehindItsLinkGoesOnWithThe
   std::filesystem::remove(Path("by-id-link"));
   // Away for a while, as a replugged adapter is; the tool waits meanwhile,
   // sleeping rather than spinning.
-  ASSERT_TRUE(tool->WaitForError("waiting up to 60 s for it", kStart)) << tool->err();
+  ASSERT_TRUE(tool->WaitForError("waiting up to 60 s for it", kProcessStart)) << tool->err();
   const std::chrono::milliseconds before = CpuTime(tool->pid());
   std::this_thread::sleep_for(1s);
   EXPECT_LT(CpuTime(tool->pid()) - before, 300ms) << "for one second away";
   // A new device, on whatever pseudo-terminal the system hands out.
   ASSERT_FALSE(StartEngineOnly({}, kEngineScenario).empty());
   ASSERT_TRUE(Relink(pty_));
-  EXPECT_EQ(tool->Wait(kToolRun), 0) << tool->err();
+  EXPECT_EQ(tool->Wait(kToolRunLimit), 0) << tool->err();
   EXPECT_TRUE(std::regex_search(tool->out(),
                                 std::regex("\\{\"reconnection\":1,\"path\":\"[^\"]*by-id-link\","
                                            "\"back\":true,\"waited_ms\":[0-9]+,"
@@ -398,14 +387,14 @@ TEST_F(HostLineTest, SigintDuringAFlashLetsTheDownloadFinish) {
       {VYNHW_TOOL_PROGRAM, "flash", Write("image.bin", image)}, {"VYNHW_SETTINGS=" + settings});
   ASSERT_NE(tool, nullptr);
   std::optional<std::string> line;
-  while ((line = tool->ReadLine(kStart)) && line->rfind("progress 0/", 0) != 0) {
+  while ((line = tool->ReadLine(kProcessStart)) && line->rfind("progress 0/", 0) != 0) {
   }
   ASSERT_TRUE(line.has_value()) << tool->out() << tool->err();
   kill(tool->pid(), SIGINT);
   ASSERT_TRUE(tool->WaitForError(
-      "vynhw flash: interrupted by SIGINT: finishing the download before stopping\n", kStop))
+      "vynhw flash: interrupted by SIGINT: finishing the download before stopping\n", kProcessStop))
       << "said at once: " << tool->err();
-  EXPECT_EQ(tool->Wait(kToolRun), 130) << tool->err();
+  EXPECT_EQ(tool->Wait(kToolRunLimit), 130) << tool->err();
   EXPECT_THAT(tool->out(), HasSubstr("download result: 0 (completed)\n"));
   EXPECT_THAT(tool->out(), HasSubstr("revision:        Ver. TM11K07\n"));
   EXPECT_THAT(tool->err(), HasSubstr("vynhw flash: interrupted by SIGINT\n"));
@@ -420,11 +409,11 @@ TEST_F(HostLineTest, SigintEndsACalibrationOfManyPollsWithinASecond) {
                           {"VYNHW_SETTINGS=" + settings});
   ASSERT_NE(tool, nullptr);
   // Polling starts once the engine is told to calibrate (special command 0xF1 with 1).
-  ASSERT_TRUE(engine_->WaitForError("host -> engine  08 C6 00 00 FF 4F F1 01", kStart))
+  ASSERT_TRUE(engine_->WaitForError("host -> engine  08 C6 00 00 FF 4F F1 01", kProcessStart))
       << engine_->err();
   const auto signalled = std::chrono::steady_clock::now();
   kill(tool->pid(), SIGINT);
-  EXPECT_EQ(tool->Wait(kToolRun), 130) << tool->err();
+  EXPECT_EQ(tool->Wait(kToolRunLimit), 130) << tool->err();
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1500ms) << "100000 polls take 1000 s";
   EXPECT_THAT(tool->out(), HasSubstr("\"interrupted\":\"SIGINT\",\"exit_status\":130,"));
 }

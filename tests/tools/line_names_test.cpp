@@ -14,14 +14,13 @@
 #include "../tools/vynhw/line_pieces.h"
 #include "sim/serial_line.h"
 #include "sim/vcd_trace.h"
+#include "support/bytes.h"
 #include "support/sigrok.h"
 
 namespace vyn::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Case {
+struct NamingCase {
   LineSide side;
   Bytes bytes;
   const char* names;  // NameLine's
@@ -43,7 +42,7 @@ Bytes Joined(const std::vector<Bytes>& parts) {
 const Bytes kMdlAck = {0x04, 0xD0, 0x00, 0x00, 0xFF, 0x2C};
 const Bytes kSpeedCommand = {0x07, 0xC6, 0x04, 0x00, 0xFF, 0x9C, 0x11, 0xFD, 0x83};
 
-std::vector<Case> Cases() {
+std::vector<NamingCase> Cases() {
   const LineSide host = LineSide::kHost;
   const LineSide engine = LineSide::kEngine;
   return {
@@ -77,7 +76,7 @@ std::vector<Case> Cases() {
 }
 
 TEST(LineNamesTest, TheToolsNameWhatEachSideSent) {
-  for (const Case& c : Cases()) {
+  for (const NamingCase& c : Cases()) {
     EXPECT_EQ(cli::NameLine(c.bytes.data(), c.bytes.size(), c.side), c.names)
         << (c.side == LineSide::kHost ? "host " : "engine ") << c.names;
   }
@@ -93,7 +92,7 @@ TEST(LineNamesTest, TheProtocolDecoderNamesThemAsTheToolsDo) {
       ::testing::TempDir() + "line_names_" + std::to_string(::getpid()) + ".vcd";
   // Each case alone on the line at 115200 bit/s, 20 ms apart: a block takes 11.5 ms.
   constexpr uint64_t kCaseNs = 20'000'000;
-  const std::vector<Case> cases = Cases();
+  const std::vector<NamingCase> cases = Cases();
   {
     std::string error;
     const auto trace = sim::VcdTrace::Create(path, &error);

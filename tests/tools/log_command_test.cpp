@@ -16,14 +16,13 @@
 #include "board/map_io.h"
 #include "host/host_test.h"
 #include "support/child_process.h"
+#include "support/tool_run.h"
 
 namespace vyn::test {
 namespace {
 
 using namespace std::chrono_literals;
 using Words = std::array<uint32_t, kEventRecordWords>;
-
-constexpr auto kToolRun = 10s;
 
 // The ring window's file as the host backend keeps it.
 class RingFile {
@@ -46,12 +45,6 @@ class RingFile {
   std::vector<uint8_t> bytes_;
 };
 
-struct ToolRun {
-  std::optional<int> status;
-  std::string out;
-  std::string err;
-};
-
 class LogCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
@@ -59,10 +52,7 @@ class LogCommandTest : public ::testing::Test {
   ToolRun Log(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {VYNHW_TOOL_PROGRAM, "log", "--windows", folder_.path()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const std::unique_ptr<ChildProcess> tool = ChildProcess::Start(argv);
-    if (!tool) return {};
-    const std::optional<int> status = tool->Wait(kToolRun);
-    return {status, tool->out(), tool->err()};
+    return RunTool(argv);
   }
 
   const std::string& folder() const { return folder_.path(); }

@@ -17,6 +17,7 @@
 #include "sim/scenario_file.h"
 #include "support/child_process.h"
 #include "support/engine_folder_test.h"
+#include "support/tool_run.h"
 
 namespace vyn::test {
 namespace {
@@ -24,30 +25,17 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-constexpr auto kStart = 5s;
-constexpr auto kToolRun = 60s;
-
-constexpr const char* kBarcodes =
+constexpr const char* kTwoBarcodes =
     "[engine]\nrepeat_barcodes = yes\nscan_time_ms = 30\n"
     "[barcode]\ncode_type = 0x01\ndata = ABC1\n"
     "[barcode]\ncode_type = 0x03\ndata = VYN-0042\n";
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class ReplayCommandTest : public EngineFolderTest {
  protected:
   ToolRun Tool(std::vector<std::string> arguments, const std::string& settings = "") {
     arguments.insert(arguments.begin(), VYNHW_TOOL_PROGRAM);
     const std::string file = settings.empty() ? Write("plain.conf", "") : settings;
-    const std::unique_ptr<ChildProcess> tool =
-        ChildProcess::Start(arguments, {"VYNHW_SETTINGS=" + file});
-    if (!tool) return {};
-    const std::optional<int> status = tool->Wait(kToolRun);
-    return {status.value_or(-1), tool->out(), tool->err()};
+    return RunTool(arguments, {"VYNHW_SETTINGS=" + file});
   }
 
   // The engine model on a pseudo-terminal, watching the memory folder; the
@@ -56,7 +44,7 @@ class ReplayCommandTest : public EngineFolderTest {
     engine_ = ChildProcess::Start({VYNHW_ENGINE_PROGRAM, "--windows", Path("memory"), "--scenario",
                                    Write("engine.scn", scenario), "--exit-after", "120"});
     if (!engine_) return "";
-    const std::string pty = engine_->ReadLine(kStart).value_or("");
+    const std::string pty = engine_->ReadLine(kProcessStart).value_or("");
     return Write("reader.conf", "backend = host\n[host]\nserial.COM3 = " + pty +
                                     "\nserial.assume_cts = yes\nmemory.folder = memory\n"
                                     "files.folder = files\n" +
@@ -132,10 +120,10 @@ TEST_F(ReplayCommandTest, ATruncatedOrGarbledFileExitsTwoWithFileAndLine) {
 
 TEST_F(ReplayCommandTest, TheReplayTracesAndWritesTheEngineItSawAsAScenario) {
   const std::string session = Path("s.session");
-  ASSERT_EQ(
-      Tool({"read", "--count", "2", "--scenario", Write("b.scn", kBarcodes), "--record", session})
-          .status,
-      0);
+  ASSERT_EQ(Tool({"read", "--count", "2", "--scenario", Write("b.scn", kTwoBarcodes), "--record",
+                  session})
+                .status,
+            0);
   const ToolRun replay =
       Tool({"replay", session, "--trace", Path("replay.vcd"), "--scenario-out", Path("seen.scn")});
   ASSERT_EQ(replay.status, 0) << replay.err;
@@ -155,7 +143,7 @@ TEST_F(ReplayCommandTest, TheReplayTracesAndWritesTheEngineItSawAsAScenario) {
 // On the host backend against the engine model, recorded with the settings
 // alone, as at a customer's site: bring-up, configuration and five reads.
 TEST_F(ReplayCommandTest, AHostSessionOfFiveReadsReplaysAsRecorded) {
-  const std::string settings = StartEngine(kBarcodes, "record = site.session\n");
+  const std::string settings = StartEngine(kTwoBarcodes, "record = site.session\n");
   ASSERT_NE(engine_, nullptr);
   const ToolRun read = Tool({"read", "--count", "5"}, settings);
   ASSERT_EQ(read.status, 0) << read.err;
@@ -169,7 +157,7 @@ TEST_F(ReplayCommandTest, AHostSessionOfFiveReadsReplaysAsRecorded) {
 // The engine refuses the third parameter send of the bring-up's upload.
 TEST_F(ReplayCommandTest, AHostSessionWithARefusedUploadReplaysAsRecorded) {
   const std::string settings =
-      StartEngine(std::string(kBarcodes) + "[engine.faults]\nrefuse_parameters = only 3\n");
+      StartEngine(std::string(kTwoBarcodes) + "[engine.faults]\nrefuse_parameters = only 3\n");
   ASSERT_NE(engine_, nullptr);
   const std::string session = Path("refused.session");
   const ToolRun read = Tool({"read", "--count", "1", "--record", session}, settings);
@@ -184,7 +172,7 @@ TEST_F(ReplayCommandTest, AHostSessionWithARefusedUploadReplaysAsRecorded) {
 }
 
 TEST_F(ReplayCommandTest, AHostSessionWithAFirmwareDownloadReplaysAsRecorded) {
-  const std::string settings = StartEngine(kBarcodes);
+  const std::string settings = StartEngine(kTwoBarcodes);
   ASSERT_NE(engine_, nullptr);
   std::string image = "Ver. TM11K02\r\n";
   image.resize(700, 'x');

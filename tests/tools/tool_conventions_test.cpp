@@ -14,6 +14,7 @@
 
 #include "host/host_test.h"
 #include "support/child_process.h"
+#include "support/tool_run.h"
 
 namespace vyn::test {
 namespace {
@@ -22,14 +23,6 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-constexpr auto kToolRun = 20s;
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class ToolConventionsTest : public ::testing::Test {
  protected:
@@ -45,10 +38,7 @@ class ToolConventionsTest : public ::testing::Test {
     arguments.insert(arguments.begin(), VYNHW_TOOL_PROGRAM);
     std::vector<std::string> environment;
     if (!settings.empty()) environment.push_back("VYNHW_SETTINGS=" + settings);
-    const std::unique_ptr<ChildProcess> tool = ChildProcess::Start(arguments, environment);
-    if (!tool) return {};
-    const std::optional<int> status = tool->Wait(kToolRun);
-    return {status.value_or(-1), tool->out(), tool->err()};
+    return RunTool(arguments, environment);
   }
 
   TempFolder folder_;
@@ -240,7 +230,8 @@ TEST_F(ToolConventionsTest, ThePortLogHoldsEveryExchangeNotOnlyTheBringUp) {
   EXPECT_TRUE(std::regex_search(
       run.err, std::regex("vynhw: +[0-9.]+ ms send:07 C6 04 00 FF 9C 11 FD 83  parameter send\n")))
       << "with each packet's name after its bytes";
-  EXPECT_TRUE(std::regex_search(run.err, std::regex("recv:15 F3 00 00 02[ 0-9A-F]*  decode data\n")));
+  EXPECT_TRUE(
+      std::regex_search(run.err, std::regex("recv:15 F3 00 00 02[ 0-9A-F]*  decode data\n")));
   EXPECT_THAT(text, Not(HasSubstr("decode data"))) << "the log file keeps its lines as they stand";
 }
 
@@ -305,7 +296,7 @@ TEST(SetupScriptTest, TheDemoInstallsTheBuildAloneAndTheTestsEverything) {
              call.replace(0, std::string("scripts/setup.sh").size(), "scripts/setup.sh --list")});
     EXPECT_NE(list, nullptr);
     if (list == nullptr) return std::string();
-    EXPECT_EQ(list->Wait(kToolRun), 0) << list->err();
+    EXPECT_EQ(list->Wait(kToolRunLimit), 0) << list->err();
     return "\n" + list->out();
   };
   const std::string demo = packages_of("demo.sh");
