@@ -145,6 +145,24 @@ class HostLineTest : public EngineFolderTest {
     EXPECT_TRUE(line.has_value()) << tool->err();
     return line ? std::move(tool) : nullptr;
   }
+  // Starts a read of 20 with --reconnect, then ends the device under it and
+  // takes its link away, as udev takes a by-id link away (a link left behind
+  // could lead to another test's pseudo-terminal of that number); nullptr
+  // unless the tool then waits for the device.
+  std::unique_ptr<ChildProcess> ReconnectingAfterTheDeviceWent() {
+    const std::string settings = StartEngineBehindALink();
+    EXPECT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
+    std::unique_ptr<ChildProcess> tool =
+        settings.empty()
+            ? nullptr
+            : StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
+    if (!tool) return nullptr;
+    StopEngine();
+    std::filesystem::remove(Path("by-id-link"));
+    const bool waiting = tool->WaitForError("waiting up to 60 s for it", kProcessStart);
+    EXPECT_TRUE(waiting) << tool->err();
+    return waiting ? std::move(tool) : nullptr;
+  }
   // Ends the engine the way a pulled adapter ends a line: the far end is gone.
   void StopEngine() {
     ASSERT_NE(engine_, nullptr);
@@ -356,19 +374,16 @@ TEST_F(HostLineTest, AVanishedDeviceEndsTheReadsAtOnce) {
   EXPECT_LT(tool->cpu_time(), 2s);
 }
 
+// The JSON object of a run's first reconnection, with `rest` after its path.
+std::regex FirstReconnection(const std::string& rest) {
+  return std::regex("\\{\"reconnection\":1,\"path\":\"[^\"]*by-id-link\"," + rest + "\\}");
+}
+
 TEST_F(HostLineTest, WithReconnectADeviceThatComesBackBehindItsLinkGoesOnWithTheCount) {
-  const std::string settings = StartEngineBehindALink();
-  ASSERT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
-  const std::unique_ptr<ChildProcess> tool =
-      StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
+  const std::unique_ptr<ChildProcess> tool = ReconnectingAfterTheDeviceWent();
   ASSERT_NE(tool, nullptr);
-  StopEngine();
-  // The link goes with the device, as udev takes a by-id link away (a link
-  // left behind could lead to another test's pseudo-terminal of that number).
-  std::filesystem::remove(Path("by-id-link"));
   // Away for a while, as a replugged adapter is; the tool waits meanwhile,
   // sleeping rather than spinning.
-  ASSERT_TRUE(tool->WaitForError("waiting up to 60 s for it", kProcessStart)) << tool->err();
   const std::chrono::milliseconds before = CpuTime(tool->pid());
   std::this_thread::sleep_for(1s);
   EXPECT_LT(CpuTime(tool->pid()) - before, 300ms) << "for one second away";
@@ -376,10 +391,9 @@ TEST_F(HostLineTest, WithReconnectADeviceThatComesBackBehindItsLinkGoesOnWithThe
   ASSERT_FALSE(StartEngineOnly({}, kEngineScenario).empty());
   ASSERT_TRUE(Relink(pty_));
   EXPECT_EQ(tool->Wait(kToolRunLimit), 0) << tool->err();
-  EXPECT_TRUE(std::regex_search(tool->out(),
-                                std::regex("\\{\"reconnection\":1,\"path\":\"[^\"]*by-id-link\","
-                                           "\"back\":true,\"waited_ms\":[0-9]+,"
-                                           "\"power_up_result\":0,\"configuration_result\":0\\}")))
+  EXPECT_TRUE(std::regex_search(
+      tool->out(), FirstReconnection("\"back\":true,\"waited_ms\":[0-9]+,\"power_up_result\":0,"
+                                     "\"configuration_result\":0")))
       << tool->out();
   EXPECT_THAT(tool->out(), HasSubstr("{\"reads\":20,\"delivered\":20,"));
   EXPECT_THAT(tool->out(),
@@ -404,20 +418,13 @@ TEST_F(HostLineTest, ACompletedFlashListsNoFailures) {
 // here, as its minute would): the reconnection gives no results of calls it
 // never made, and the hint does not send the user to --reconnect.
 TEST_F(HostLineTest, WithReconnectADeviceThatStaysAwayIsReportedAsNotBack) {
-  const std::string settings = StartEngineBehindALink();
-  ASSERT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
-  const std::unique_ptr<ChildProcess> tool =
-      StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
+  const std::unique_ptr<ChildProcess> tool = ReconnectingAfterTheDeviceWent();
   ASSERT_NE(tool, nullptr);
-  StopEngine();
-  std::filesystem::remove(Path("by-id-link"));
-  ASSERT_TRUE(tool->WaitForError("waiting up to 60 s for it", kProcessStart)) << tool->err();
   kill(tool->pid(), SIGINT);
   EXPECT_EQ(tool->Wait(kToolRunLimit), 130) << tool->err();
   EXPECT_TRUE(std::regex_search(
-      tool->out(), std::regex("\\{\"reconnection\":1,\"path\":\"[^\"]*by-id-link\","
-                              "\"back\":false,\"waited_ms\":[0-9]+,"
-                              "\"power_up_result\":null,\"configuration_result\":null\\}")))
+      tool->out(), FirstReconnection("\"back\":false,\"waited_ms\":[0-9]+,\"power_up_result\":null,"
+                                     "\"configuration_result\":null")))
       << tool->out();
   EXPECT_THAT(tool->out(), HasSubstr("did not come back while --reconnect waited for it"));
   EXPECT_THAT(tool->out(), Not(HasSubstr("waits for it to come back")));
