@@ -111,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const OptionSpec& spec : specs) {
       const std::string name = spec.name;
       if (arguments.Flag(name)) {
-        FUZZ_CHECK(Contains(words, "--" + name) || (name == "help" && Contains(words, "-h")), 0);
+        FUZZ_CHECK(Contains(words, "--" + name) || (name == "help" && Contains(words, "-h")) ||
+                       (name == "version" && Contains(words, "-V")),
+                   0);
       }
       if (const std::optional<std::string> value = arguments.Value(name)) {
         FUZZ_CHECK(spec.takes_value, value->size());

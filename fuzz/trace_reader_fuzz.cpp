@@ -1,8 +1,7 @@
-// The trace reader of `vynhw trace` on any text: the lines it hands on come
+// The trace reader of `vynhw trace` on any text: the entries it hands on come
 // in time order, it reads the text or says why not, and every error names
 // a line of the text (or the text as a whole).
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -12,14 +11,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::istringstream trace(text);
-  double last_ms = 0;
+  uint64_t last_ns = 0;
   std::string error;
   const bool ok = vyn::fuzz::ReadTimeline(
       trace,
-      [&](const std::string& line) {
-        const double ms = std::strtod(line.c_str(), nullptr);
-        FUZZ_CHECK(ms >= last_ms, line.size());
-        last_ms = ms;
+      [&](const vyn::cli::TimelineEntry& entry) {
+        FUZZ_CHECK(entry.time_ns >= last_ns, entry.text.size());
+        last_ns = entry.time_ns;
+        return true;
       },
       &error);
   FUZZ_CHECK(ok == error.empty(), error.size());

@@ -1,6 +1,8 @@
 """Where the package finds its library: installed by cmake --install into a prefix of its
-own and used from outside the source tree, from the source tree, or where VYNHW_LIBRARY says."""
+own and used from outside the source tree, from the source tree, or where VYNHW_LIBRARY says;
+and where cmake --install puts the package."""
 
+import importlib.util
 import json
 import re
 import subprocess
@@ -9,6 +11,11 @@ import sys
 import pytest
 
 import support
+
+INSTALL_DIR_SPEC = importlib.util.spec_from_file_location(
+    "install_dir", support.ROOT / "python" / "cmake" / "install_dir.py")
+install_dir = importlib.util.module_from_spec(INSTALL_DIR_SPEC)
+INSTALL_DIR_SPEC.loader.exec_module(install_dir)
 
 READ_FIRST_BARCODE = """
 import json, sys
@@ -46,14 +53,14 @@ def prefix(tmp_path_factory):
 
 def outside_the_tree(prefix, **changes):
     """An environment that knows neither the source tree nor this build."""
-    return support.python_environment(PYTHONPATH=str(prefix / cache_value("VYNHW_PYTHON_DIR")),
+    return support.python_environment(PYTHONPATH=str(prefix / cache_value("VYNHW_PYTHON_INSTALL_DIR")),
                                       VYNHW_LIBRARY=None, **changes)
 
 
 def test_the_installed_package_reads_outside_the_source_tree(prefix, tmp_path):
     settings = tmp_path / "settings.ini"
     settings.write_text(f"[sim]\nscenario = {prefix}/share/doc/VynHw/examples/demo.scn\n")
-    python_dir = prefix / cache_value("VYNHW_PYTHON_DIR")
+    python_dir = prefix / cache_value("VYNHW_PYTHON_INSTALL_DIR")
     done = subprocess.run(
         [sys.executable, "-I", "-c", READ_FIRST_BARCODE, str(python_dir)], cwd=tmp_path,
         env=outside_the_tree(prefix, VYNHW_SETTINGS=str(settings)),
@@ -86,6 +93,27 @@ def test_the_installed_examples_run(prefix, tmp_path):
     )
     assert done.returncode == 0, done.stderr
     assert "'*VYN428*'" in done.stdout
+
+
+# site.getsitepackages() of Debian's python3.11 and of Fedora's python3.12.
+DEBIAN_SITE = ["/usr/local/lib/python3.11/dist-packages", "/usr/lib/python3/dist-packages",
+               "/usr/lib/python3.11/dist-packages"]
+FEDORA_SITE = ["/usr/local/lib64/python3.12/site-packages",
+               "/usr/local/lib/python3.12/site-packages", "/usr/lib64/python3.12/site-packages",
+               "/usr/lib/python3.12/site-packages"]
+
+
+@pytest.mark.parametrize("prefix, site_folders, folder", [
+    ("/usr/local", DEBIAN_SITE, "lib/python3.11/dist-packages"),
+    ("/usr", DEBIAN_SITE, "lib/python3/dist-packages"),  # not local/lib/..., which is /usr/local's
+    ("/usr/", DEBIAN_SITE, "lib/python3/dist-packages"),
+    ("/usr/local", FEDORA_SITE, "lib64/python3.12/site-packages"),
+    ("/opt/vynhw", DEBIAN_SITE, "FALLBACK"),  # a prefix Python does not look in
+    ("/usr/lib", DEBIAN_SITE, "FALLBACK"),
+    ("/", DEBIAN_SITE, "FALLBACK"),
+])
+def test_the_package_goes_where_python_looks_in_the_prefix(prefix, site_folders, folder):
+    assert install_dir.relative_site_folder(prefix, site_folders, "FALLBACK") == folder
 
 
 def python_says(code, **changes):

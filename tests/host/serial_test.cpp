@@ -258,7 +258,9 @@ TEST_F(HostSerialTest, ALineWhoseOtherEndHasGoneIsNotedAsHungUpAndReadsKeepTheir
 
 // Bytes went out and none came back: the port says so when it closes, so
 // that a bring-up that failed in silence can be told from one that failed
-// on garbled replies.
+// on garbled replies. A later reply on the device withdraws the note: the
+// engine answers there after all (a command it never answers, the s-mode
+// command after a download, is no silent line).
 TEST_F(HostSerialTest, APortThatSentAndNeverReceivedSaysSoWhenItCloses) {
   using platform::host::FailedStep;
   const Bytes command = {0x04, 0xA3, 0x04, 0x00, 0xFF, 0x55};
@@ -267,10 +269,11 @@ TEST_F(HostSerialTest, APortThatSentAndNeverReceivedSaysSoWhenItCloses) {
     Bytes reply;
     bool noted;
   };
-  const Case cases[] = {{"no reply", {}, true}, {"a reply", {0x04}, false}};
+  // In this order, each on the port the one before reopened.
+  const Case cases[] = {{"no reply", {}, true}, {"then a reply", {0x04}, false}};
+  platform::host::ClearFailureNotes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::host::ClearFailureNotes();
     uint32_t count = 0;
     ASSERT_TRUE(
         serial().Write(port_, command.data(), static_cast<uint32_t>(command.size()), &count));

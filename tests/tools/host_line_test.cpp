@@ -145,6 +145,24 @@ class HostLineTest : public EngineFolderTest {
     EXPECT_TRUE(line.has_value()) << tool->err();
     return line ? std::move(tool) : nullptr;
   }
+  // Starts a read of 20 with --reconnect, then ends the device under it and
+  // takes its link away, as udev takes a by-id link away (a link left behind
+  // could lead to another test's pseudo-terminal of that number); nullptr
+  // unless the tool then waits for the device.
+  std::unique_ptr<ChildProcess> ReconnectingAfterTheDeviceWent() {
+    const std::string settings = StartEngineBehindALink();
+    EXPECT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
+    std::unique_ptr<ChildProcess> tool =
+        settings.empty()
+            ? nullptr
+            : StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
+    if (!tool) return nullptr;
+    StopEngine();
+    std::filesystem::remove(Path("by-id-link"));
+    const bool waiting = tool->WaitForError("waiting up to 60 s for it", kProcessStart);
+    EXPECT_TRUE(waiting) << tool->err();
+    return waiting ? std::move(tool) : nullptr;
+  }
   // Ends the engine the way a pulled adapter ends a line: the far end is gone.
   void StopEngine() {
     ASSERT_NE(engine_, nullptr);
@@ -250,6 +268,14 @@ TEST_F(HostLineTest, FailuresNameTheirCauseAndAHint) {
     EXPECT_THAT(json.out, HasSubstr("\"port_opened\":false,"));
     EXPECT_THAT(json.out, HasSubstr("\"baud_rate\":null,\"bring_up_ms\":null,"));
     EXPECT_THAT(json.out, HasSubstr("\"exit_status\":1,\"failures\":[{\"message\":\"" + c.cause));
+    // read says the same: nothing went over a wire that never opened.
+    const ToolRun read = Tool({"read", "--port", c.port, "--assume-cts"});
+    EXPECT_EQ(read.status, 1) << c.port;
+    EXPECT_THAT(read.out, HasSubstr("\nport: not opened\n"));
+    EXPECT_THAT(read.out, Not(HasSubstr("wire time")));
+    EXPECT_THAT(read.err, HasSubstr("vynhw read: " + c.cause));
+    const ToolRun read_json = Tool({"read", "--port", c.port, "--assume-cts", "--json"});
+    EXPECT_THAT(read_json.out, HasSubstr("\"port_opened\":false,\"wire_ms\":null,"));
   }
   EXPECT_THAT(Tool({"info", "--port", Path("nope"), "--verbose"}).err,
               HasSubstr("Excep@K,1,[VYN] changing baudrate failed"));
@@ -319,6 +345,8 @@ TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
     const ToolRun run = Tool(second, settings);
     EXPECT_EQ(run.status, 1) << second[0];
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\nLSCHwInit: +1\n"))) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nport: +not opened\n"))) << run.out;
+    EXPECT_THAT(run.out, Not(HasSubstr("wire")));
     EXPECT_THAT(run.err, HasSubstr("another program drives the terminal in " + Path("memory") +
                                    ": held by " + holder + "\n"));
   }
@@ -346,19 +374,16 @@ TEST_F(HostLineTest, AVanishedDeviceEndsTheReadsAtOnce) {
   EXPECT_LT(tool->cpu_time(), 2s);
 }
 
+// The JSON object of a run's first reconnection, with `rest` after its path.
+std::regex FirstReconnection(const std::string& rest) {
+  return std::regex("\\{\"reconnection\":1,\"path\":\"[^\"]*by-id-link\"," + rest + "\\}");
+}
+
 TEST_F(HostLineTest, WithReconnectADeviceThatComesBackBehindItsLinkGoesOnWithTheCount) {
-  const std::string settings = StartEngineBehindALink();
-  ASSERT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
-  const std::unique_ptr<ChildProcess> tool =
-      StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
+  const std::unique_ptr<ChildProcess> tool = ReconnectingAfterTheDeviceWent();
   ASSERT_NE(tool, nullptr);
-  StopEngine();
-  // The link goes with the device, as udev takes a by-id link away (a link
-  // left behind could lead to another test's pseudo-terminal of that number).
-  std::filesystem::remove(Path("by-id-link"));
   // Away for a while, as a replugged adapter is; the tool waits meanwhile,
   // sleeping rather than spinning.
-  ASSERT_TRUE(tool->WaitForError("waiting up to 60 s for it", kProcessStart)) << tool->err();
   const std::chrono::milliseconds before = CpuTime(tool->pid());
   std::this_thread::sleep_for(1s);
   EXPECT_LT(CpuTime(tool->pid()) - before, 300ms) << "for one second away";
@@ -366,14 +391,43 @@ TEST_F(HostLineTest, WithReconnectADeviceThatComesBackBehindItsLinkGoesOnWithThe
   ASSERT_FALSE(StartEngineOnly({}, kEngineScenario).empty());
   ASSERT_TRUE(Relink(pty_));
   EXPECT_EQ(tool->Wait(kToolRunLimit), 0) << tool->err();
-  EXPECT_TRUE(std::regex_search(tool->out(),
-                                std::regex("\\{\"reconnection\":1,\"path\":\"[^\"]*by-id-link\","
-                                           "\"back\":true,\"waited_ms\":[0-9]+,"
-                                           "\"power_up_result\":0,\"configuration_result\":0\\}")))
+  EXPECT_TRUE(std::regex_search(
+      tool->out(), FirstReconnection("\"back\":true,\"waited_ms\":[0-9]+,\"power_up_result\":0,"
+                                     "\"configuration_result\":0")))
       << tool->out();
   EXPECT_THAT(tool->out(), HasSubstr("{\"reads\":20,\"delivered\":20,"));
   EXPECT_THAT(tool->out(),
               HasSubstr("\"reconnections\":1,\"interrupted\":null,\"exit_status\":0,"));
+}
+
+// A download that did its job lists no failure: the s-mode command that ends
+// it goes unanswered by design, and the engine answers again after it.
+TEST_F(HostLineTest, ACompletedFlashListsNoFailures) {
+  const std::string settings = StartEngine();
+  ASSERT_FALSE(pty_.empty()) << engine_->err();
+  std::string image = "Ver. TM11K07\r\n";
+  image.resize(200, 'A');
+  const ToolRun run = Tool({"flash", Write("image.bin", image), "--json"}, settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\"result\":0,\"completed\":true,"));
+  EXPECT_THAT(run.out, HasSubstr("\"firmware_version\":\"Ver. TM11K07\","));
+  EXPECT_THAT(run.out, HasSubstr("\"interrupted\":null,\"exit_status\":0,\"failures\":[]}"));
+}
+
+// The device stays away while --reconnect waits (a signal ends the wait
+// here, as its minute would): the reconnection gives no results of calls it
+// never made, and the hint does not send the user to --reconnect.
+TEST_F(HostLineTest, WithReconnectADeviceThatStaysAwayIsReportedAsNotBack) {
+  const std::unique_ptr<ChildProcess> tool = ReconnectingAfterTheDeviceWent();
+  ASSERT_NE(tool, nullptr);
+  kill(tool->pid(), SIGINT);
+  EXPECT_EQ(tool->Wait(kToolRunLimit), 130) << tool->err();
+  EXPECT_TRUE(std::regex_search(
+      tool->out(), FirstReconnection("\"back\":false,\"waited_ms\":[0-9]+,\"power_up_result\":null,"
+                                     "\"configuration_result\":null")))
+      << tool->out();
+  EXPECT_THAT(tool->out(), HasSubstr("did not come back while --reconnect waited for it"));
+  EXPECT_THAT(tool->out(), Not(HasSubstr("waits for it to come back")));
 }
 
 // A stop signal during a download lets it run to its end, which leaves the
@@ -459,6 +513,12 @@ TEST_F(HostLineTest, DoctorChecksTheLineAndSaysWhatToMend) {
   EXPECT_THAT(missing.out, HasSubstr("fail  bring-up       the engine does not work; cannot open " +
                                      Path("gone") + ": No such file or directory\n"));
   EXPECT_THAT(missing.out, HasSubstr("\n2 checks failed, 0 warned\n"));
+  // The bring-up's cause is the JSON's too, with or without host settings.
+  for (const std::string& with : {settings, std::string()}) {
+    const ToolRun json = Tool({"doctor", "--port", Path("gone"), "--json"}, with);
+    EXPECT_THAT(json.out, HasSubstr("\"exit_status\":1,\"failures\":[{\"message\":\"cannot open " +
+                                    Path("gone") + ": No such file or directory\","));
+  }
 
   const std::string typo = Write(
       "typo.conf", "backend = host\n[host]\nserial.asume_cts = yes\nmemory.folder = memory\n");

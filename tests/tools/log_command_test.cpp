@@ -184,6 +184,15 @@ TEST_F(LogCommandTest, RefusesWhatItCannotRead) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+  // The cause standard error gives is the JSON's too.
+  const std::string missing = folder() + "/window-8009B000";
+  std::remove(missing.c_str());
+  EXPECT_EQ(Log({"--json"}).out,
+            "{\"records\":0,\"interrupted\":null,\"exit_status\":1,\"failures\":[{\"message\":"
+            "\"no event ring in " +
+                folder() + ": " + missing + " is missing\",\"path\":\"" + missing +
+                "\",\"errno\":2,\"hint\":\"the library makes it when it maps its windows: give "
+                "--windows the memory.folder of the library's settings\"}]}\n");
 
   // A ring that is there but cannot be mapped: the file and the reason.
   const std::string ring = folder() + "/window-8009B000";

@@ -32,7 +32,7 @@ std::string Help(const std::vector<std::string>& argv) {
 // "--name" of every option line of a --help text.
 Names HelpOptions(const std::string& help) {
   Names names;
-  const std::regex option("^  (?:-h, )?(--[a-z0-9-]+)");
+  const std::regex option("^  (?:-[hV], )?(--[a-z0-9-]+)");
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;

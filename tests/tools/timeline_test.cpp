@@ -36,7 +36,12 @@ std::vector<std::string> TimelineOf(const std::string& text, std::string* error)
   std::vector<std::string> lines;
   error->clear();
   cli::ReadTimeline(
-      trace, "run.vcd", [&](const std::string& line) { lines.push_back(line); }, error);
+      trace, "run.vcd",
+      [&](const cli::TimelineEntry& entry) {
+        lines.push_back(cli::TimelineLine(entry));
+        return true;
+      },
+      error);
   return lines;
 }
 
@@ -60,7 +65,12 @@ class TimelineTest : public LifecycleTest {
     std::vector<std::string> lines;
     std::string error;
     EXPECT_TRUE(cli::ReadTimelineFile(
-        path_, [&](const std::string& line) { lines.push_back(line); }, &error))
+        path_,
+        [&](const cli::TimelineEntry& entry) {
+          lines.push_back(cli::TimelineLine(entry));
+          return true;
+        },
+        &error))
         << error;
     if (std::getenv("SHOW_TIMELINE") != nullptr) {
       for (const std::string& line : lines) std::printf("%s\n", line.c_str());

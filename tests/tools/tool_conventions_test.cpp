@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -55,12 +56,23 @@ TEST_F(ToolConventionsTest, HelpVersionAndUsageErrorsFollowTheConventions) {
       EXPECT_THAT(run.out, HasSubstr("exit status:\n  0    the command did its job\n"));
     }
   }
-  for (const std::vector<std::string>& asked :
-       {std::vector<std::string>{"--version"}, {"-V"}, {"read", "--version"}, {"info", "-V"}}) {
-    const ToolRun version = Tool(asked);
-    EXPECT_EQ(version.status, 0) << asked.back();
+  struct VersionCase {
+    const char* program;
+    std::vector<std::string> arguments;
+  };
+  const VersionCase versions[] = {
+      {VYNHW_TOOL_PROGRAM, {"--version"}},         {VYNHW_TOOL_PROGRAM, {"-V"}},
+      {VYNHW_TOOL_PROGRAM, {"read", "--version"}}, {VYNHW_TOOL_PROGRAM, {"info", "-V"}},
+      {VYNHW_ENGINE_PROGRAM, {"--version"}},       {VYNHW_ENGINE_PROGRAM, {"-V"}},
+  };
+  for (const VersionCase& c : versions) {
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), c.program);
+    const ToolRun version = RunTool(argv);
+    const std::string name = std::filesystem::path(c.program).filename().string();
+    EXPECT_EQ(version.status, 0) << name << " " << c.arguments.back();
     EXPECT_TRUE(std::regex_match(
-        version.out, std::regex("vynhw [0-9.]+ \\(library [0-9.]+, engine model .+\\)\n")))
+        version.out, std::regex(name + " [0-9.]+ \\(library [0-9.]+, engine model .+\\)\n")))
         << version.out;
   }
   EXPECT_EQ(Tool({"help", "read"}).out, Tool({"read", "--help"}).out);
@@ -116,6 +128,15 @@ TEST_F(ToolConventionsTest, SettingsThatCannotWorkStopEveryCommand) {
       EXPECT_THAT(run.err, HasSubstr("vynhw: " + settings + ":" + c.error + "\n"));
       EXPECT_EQ(run.out, "");
     }
+    // The doctor names the problem, and brings up nothing the library itself
+    // would not.
+    const ToolRun doctor = Tool({"doctor"}, settings);
+    EXPECT_EQ(doctor.status, 1) << c.text;
+    EXPECT_THAT(doctor.out, HasSubstr("fail  settings       " + settings + ":" + c.error + "\n"));
+    EXPECT_THAT(doctor.out,
+                HasSubstr("fail  bring-up       not tried: the library refuses these settings "
+                          "(LSCHwInit returns 1): " +
+                          settings + ":" + c.error + "\n"));
   }
 }
 

@@ -28,6 +28,7 @@ Arguments::Arguments(int argc, char** argv, int first, const std::vector<OptionS
       continue;
     }
     if (arg == "-h") arg = "--help";
+    if (arg == "-V") arg = "--version";
     if (arg.rfind("--", 0) != 0) {
       error_ = "unknown option " + arg;
       return;
@@ -108,9 +109,12 @@ std::string DescribeOptions(const std::vector<OptionSpec>& specs) {
   std::string text;
   for (const OptionSpec& spec : specs) {
     std::string help = spec.help;
-    // -h is the one short option: the usual way to ask for help.
-    std::string left =
-        std::string(spec.name) == "help" ? "  -h, --help" : std::string("  --") + spec.name;
+    // -h and -V are the short options: the usual ways to ask for help and
+    // the version.
+    const std::string name = spec.name;
+    std::string left = name == "help"      ? "  -h, --help"
+                       : name == "version" ? "  -V, --version"
+                                           : "  --" + name;
     if (spec.takes_value) {
       const size_t blank = help.find(' ');
       left += " " + help.substr(0, blank);

@@ -1,7 +1,7 @@
 // Command-line arguments of one subcommand: options "--name VALUE",
-// "--name=VALUE" and flags "--name", "-h" for "--help", "--" to end the
-// options, then positional arguments. Numbers are decimal unless written
-// 0x...; a leading zero does not make one octal.
+// "--name=VALUE" and flags "--name", "-h" for "--help", "-V" for
+// "--version", "--" to end the options, then positional arguments. Numbers
+// are decimal unless written 0x...; a leading zero does not make one octal.
 #pragma once
 
 #include <optional>

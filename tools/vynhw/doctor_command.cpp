@@ -191,10 +191,22 @@ Check MemoryFolderCheck(const std::string& folder, platform::Diagnostics& diagno
   return check;
 }
 
-Check BringUpCheck(const Arguments& arguments) {
+// The bring-up, on a session that stays open (its backend installed) for
+// as long as `session` holds it: its failure notes are the command's causes.
+Check BringUpCheck(const Arguments& arguments, std::unique_ptr<Session>* kept) {
   Check check{"bring-up"};
+  // The library would not start on them: a bring-up of the tool's own would
+  // show what no caller gets.
+  if (const std::string& refusal = platform::ProcessSettingsRefusal(); !refusal.empty()) {
+    check.status = Status::kFail;
+    check.detail =
+        "not tried: the library refuses these settings (LSCHwInit returns 1): " + refusal;
+    check.fix = "mend the settings first";
+    return check;
+  }
   std::string error;
-  std::unique_ptr<Session> session = Session::Open(arguments, "", &error);
+  std::unique_ptr<Session>& session = *kept;
+  session = Session::Open(arguments, "", &error);
   if (!session) {
     check.status = Status::kFail;
     check.detail = "not tried: " + error;
@@ -288,7 +300,8 @@ int DoctorCommand(int argc, char** argv) {
                            "the simulated terminal (--port PATH, or backend = host in the "
                            "settings, checks a real device)"));
   }
-  checks.push_back(BringUpCheck(arguments));
+  std::unique_ptr<Session> bring_up;
+  checks.push_back(BringUpCheck(arguments, &bring_up));
 
   int failed = 0;
   int warned = 0;

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "json.h"
 #include "platform/diagnostics.h"
+#include "platform/platform.h"
 
 namespace vyn::cli {
 
@@ -66,6 +68,36 @@ std::string Replaced(std::string text, const std::string& path) {
   return text;
 }
 
+// A failure as it is listed: the backend's notes, then the command's own.
+struct Cause {
+  FailureText text;
+  std::string path;
+  int error = 0;
+};
+
+struct CommandNotes {
+  std::vector<std::pair<FailedStep, std::string>> hints;  // ReplaceHint's
+  std::vector<Cause> causes;                              // NoteCommandFailure's
+};
+
+CommandNotes& Command() {
+  static CommandNotes notes;
+  return notes;
+}
+
+// Asking a process with no backend installed would make one (the settings'
+// choice) only to find it has nothing to say.
+std::vector<Cause> Causes() {
+  std::vector<Cause> causes;
+  if (platform::Installed() != nullptr) {
+    for (const FailureNote& note : platform::FailureNotes()) {
+      causes.push_back({DescribeFailure(note), note.path, note.error});
+    }
+  }
+  causes.insert(causes.end(), Command().causes.begin(), Command().causes.end());
+  return causes;
+}
+
 }  // namespace
 
 FailureText DescribeFailure(const FailureNote& note) {
@@ -76,6 +108,12 @@ FailureText DescribeFailure(const FailureNote& note) {
   text.message += " " + note.path;
   if (!note.detail.empty()) text.message += ": " + note.detail;
   if (!note.hint.empty()) text.hints.push_back(note.hint);
+  for (const auto& [step, hint] : Command().hints) {
+    if (step == note.step) {
+      text.hints.push_back(Replaced(hint, note.path));
+      return text;
+    }
+  }
   for (const Hint& hint : kHints) {
     if (hint.step != note.step || (hint.error != 0 && hint.error != note.error)) continue;
     text.hints.push_back(Replaced(hint.text, note.path));
@@ -84,11 +122,21 @@ FailureText DescribeFailure(const FailureNote& note) {
   return text;
 }
 
+void ReplaceHint(FailedStep step, const std::string& hint) {
+  Command().hints.emplace_back(step, hint);
+}
+
+void NoteCommandFailure(const std::string& message, const std::string& path, int error,
+                        const std::string& hint) {
+  Cause cause{{message, {}}, path, error};
+  if (!hint.empty()) cause.text.hints.push_back(hint);
+  Command().causes.push_back(cause);
+}
+
 void PrintFailureNotes(const char* name) {
-  for (const FailureNote& note : platform::FailureNotes()) {
-    const FailureText text = DescribeFailure(note);
-    std::fprintf(stderr, "vynhw %s: %s\n", name, text.message.c_str());
-    for (const std::string& hint : text.hints) {
+  for (const Cause& cause : Causes()) {
+    std::fprintf(stderr, "vynhw %s: %s\n", name, cause.text.message.c_str());
+    for (const std::string& hint : cause.text.hints) {
       std::fprintf(stderr, "vynhw %s:   hint: %s\n", name, hint.c_str());
     }
   }
@@ -96,14 +144,13 @@ void PrintFailureNotes(const char* name) {
 
 std::string FailureNotesJson() {
   std::vector<std::string> items;
-  for (const FailureNote& note : platform::FailureNotes()) {
-    const FailureText text = DescribeFailure(note);
+  for (const Cause& cause : Causes()) {
     std::string hints;
-    for (const std::string& hint : text.hints) hints += (hints.empty() ? "" : "; ") + hint;
+    for (const std::string& hint : cause.text.hints) hints += (hints.empty() ? "" : "; ") + hint;
     items.push_back(JsonObject()
-                        .Add("message", text.message)
-                        .Add("path", note.path)
-                        .Add("errno", int64_t{note.error})
+                        .Add("message", cause.text.message)
+                        .Add("path", cause.path)
+                        .Add("errno", int64_t{cause.error})
                         .Add("hint", hints)
                         .str());
   }

@@ -4,6 +4,7 @@
 // beside a library process that is writing the ring.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "board/map_io.h"
 #include "command_end.h"
 #include "commands.h"
+#include "failure_report.h"
 #include "interface/driver_state.h"
 #include "json.h"
 #include "platform/host/host_settings.h"
@@ -111,8 +113,10 @@ class RingPlatform {
     const std::string ring_file = folder + "/" + platform::WindowFileName(kEventLogBase);
     // Mapping would make an empty ring; a folder without one is more likely a typo.
     if (!FileExists(ring_file)) {
-      *error = "no event ring in " + folder + " (" + ring_file +
-               " is missing; the library makes it when it maps its windows)";
+      NoteCommandFailure("no event ring in " + folder + ": " + ring_file + " is missing", ring_file,
+                         ENOENT,
+                         "the library makes it when it maps its windows: give --windows the "
+                         "memory.folder of the library's settings");
       return false;
     }
     platform::Settings settings = platform::ProcessSettings();

@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "configuration_file.h"
 #include "demo_texts.h"
+#include "failure_report.h"
 #include "interruption.h"
 #include "json.h"
 #include "platform/os.h"
@@ -275,15 +276,36 @@ Reconnection Reconnect(const Session& session, const LscConfiguration& configura
   return reconnection;
 }
 
+// A device that did not come back had neither call made: null.
 std::string ReconnectionJson(int number, const Session& session, const Reconnection& r) {
-  return JsonObject()
-      .Add("reconnection", int64_t{number})
+  JsonObject object;
+  object.Add("reconnection", int64_t{number})
       .Add("path", session.description())
       .Add("back", r.back)
-      .Add("waited_ms", static_cast<int64_t>(r.waited_ms))
-      .Add("power_up_result", int64_t{r.power_up_result})
-      .Add("configuration_result", int64_t{r.configuration_result})
-      .str();
+      .Add("waited_ms", static_cast<int64_t>(r.waited_ms));
+  if (r.back) {
+    object.Add("power_up_result", int64_t{r.power_up_result})
+        .Add("configuration_result", int64_t{r.configuration_result});
+  } else {
+    object.AddRaw("power_up_result", "null").AddRaw("configuration_result", "null");
+  }
+  return object.str();
+}
+
+// The hint of a hang-up once --reconnect has dealt with it, by how the last
+// reconnection went.
+const char* ReconnectedHint(const Reconnection& last) {
+  if (!last.back) {
+    return "the device went away (a USB adapter pulled out, the far end closed) and did not "
+           "come back while --reconnect waited for it: plug it in again; a USB adapter's "
+           "stable name is in /dev/serial/by-id/";
+  }
+  if (!last.ok()) {
+    return "the device went away and came back, but the engine did not come up again ('vynhw "
+           "doctor' checks the line)";
+  }
+  return "the device went away and came back; --reconnect brought the engine up again and went "
+         "on";
 }
 
 void PrintReconnection(const Reconnection& r) {
@@ -355,6 +377,7 @@ int ReadCommand(int argc, char** argv) {
   Tally tally;
   long done = 0;
   int reconnections = 0;
+  Reconnection last_reconnection;
   bool hung_up = false;
   // Hang-ups of the line up to the last reconnection; one more means the line
   // is down (it may have gone while a read was being acknowledged).
@@ -368,6 +391,7 @@ int ReadCommand(int argc, char** argv) {
       hung_up = true;
       if (!reconnect || Interrupted()) break;
       const Reconnection reconnection = Reconnect(*session, configuration);
+      last_reconnection = reconnection;
       hang_ups = session->hang_ups();
       ++reconnections;
       if (json) {
@@ -396,10 +420,14 @@ int ReadCommand(int argc, char** argv) {
     ++number;
   }
   const uint64_t wire_ns = session->elapsed_ns();
+  // A port that never opened had nothing on its wire.
+  const bool opened = session->port_opened();
   LSCHwDeinit();
 
   const int delivered = tally[Outcome::kDelivered];
   const bool hang_up_ended = hung_up && !reconnect;
+  if (reconnections > 0)
+    ReplaceHint(platform::FailedStep::kLineHungUp, ReconnectedHint(last_reconnection));
   const int status =
       EndStatus(delivered > 0 && stopped.empty() && !hang_up_ended ? kExitOk : kExitFailed);
   if (json) {
@@ -414,16 +442,25 @@ int ReadCommand(int argc, char** argv) {
         .Add("configuration", configuration_origin)
         .Add("init_result", int64_t{init_result})
         .Add("configuration_result", int64_t{configuration_result})
-        .Add("wire_ms", static_cast<double>(wire_ns) / 1e6)
-        .Add("reconnections", int64_t{reconnections});
+        .Add("port_opened", opened);
+    if (opened) {
+      summary.Add("wire_ms", static_cast<double>(wire_ns) / 1e6);
+    } else {
+      summary.AddRaw("wire_ms", "null");
+    }
+    summary.Add("reconnections", int64_t{reconnections});
     std::puts(AddEnd(summary, status).str().c_str());
   } else {
     std::printf("\n%ld %s: %d delivered, %d rejected, %d power-cycled, %d without a result\n", done,
                 done == 1 ? "read" : "reads", delivered, tally[Outcome::kRejected],
                 tally[Outcome::kPowerCycled], tally[Outcome::kNoResult]);
     if (reconnections > 0) std::printf("reconnections: %d\n", reconnections);
-    std::printf("%s %s\n", session->simulated() ? "virtual wire time:" : "wire time:",
-                FormatDuration(wire_ns).c_str());
+    if (opened) {
+      std::printf("%s %s\n", session->simulated() ? "virtual wire time:" : "wire time:",
+                  FormatDuration(wire_ns).c_str());
+    } else {
+      std::printf("port: not opened\n");
+    }
   }
   if (stopped.empty() && !hang_up_ended && delivered == 0) stopped = "no read was delivered";
   ReportEnd("read", status, stopped);

@@ -119,8 +119,9 @@ Plan MakePlan(const RecordedSession& session) {
   // in bytes_from the last time was.
   size_t emptied = 0;
   size_t floor = 0;
-  // CTS read since cts_from, for a change to come just after it.
-  std::optional<uint64_t> last_cts_ns;
+  // Just after the last CTS read since cts_from (0: none yet), for a change
+  // to come after it.
+  uint64_t cts_floor_ns = 0;
   std::vector<size_t> open_calls;
   const RecordedEvent* previous_read = nullptr;
   uint64_t previous_arrival = 0;
@@ -130,7 +131,7 @@ Plan MakePlan(const RecordedSession& session) {
       case Kind::kCall:
         bytes_from.push_back({{AnchorKind::kCall, plan.calls.size()}, event.time_ns});
         cts_from = bytes_from.back();
-        last_cts_ns.reset();
+        cts_floor_ns = 0;
         open_calls.push_back(plan.calls.size());
         plan.calls.push_back(&event);
         plan.returns.push_back(nullptr);
@@ -158,12 +159,12 @@ Plan MakePlan(const RecordedSession& session) {
         if (IsLineWrite(event)) {
           bytes_from.push_back({{AnchorKind::kLines, line_writes++}, event.time_ns});
           cts_from = bytes_from.back();
-          last_cts_ns.reset();
+          cts_floor_ns = 0;
         }
         break;
       case Kind::kRts:
         cts_from = {{AnchorKind::kRts, plan.rts.size()}, event.time_ns};
-        last_cts_ns.reset();
+        cts_floor_ns = 0;
         plan.rts.push_back(&event);
         break;
       case Kind::kRx: {
@@ -199,10 +200,9 @@ Plan MakePlan(const RecordedSession& session) {
         break;
       }
       case Kind::kCts: {
-        const uint64_t after = last_cts_ns ? *last_cts_ns + 1 : cts_from.time_ns;
-        plan.actions[cts_from.key].push_back(
-            {&event, after >= cts_from.time_ns ? after - cts_from.time_ns : 0});
-        last_cts_ns = event.time_ns;
+        const uint64_t after = std::max(cts_floor_ns, cts_from.time_ns);
+        plan.actions[cts_from.key].push_back({&event, after - cts_from.time_ns});
+        cts_floor_ns = event.time_ns + 1;
         break;
       }
       default:

@@ -108,7 +108,7 @@ std::optional<std::string> EventText(std::string_view value) {
     from = comma + 1;
   }
   if (count != kEventWords) return std::nullopt;
-  std::string text = "event  " + std::to_string(words[0]);
+  std::string text = std::to_string(words[0]);
   if (const EventCodeName* code = FindEventCode(words[0])) {
     text += std::string(" ") + code->name;
     if (const char* sub = EventSubCodeMeaning(words[0], words[2])) text += std::string(": ") + sub;
@@ -121,13 +121,21 @@ std::optional<std::string> EventText(std::string_view value) {
   return text + args;
 }
 
+// How the text line heads each kind but the bytes'.
+constexpr std::pair<std::string_view, std::string_view> kHeads[] = {
+    {"event", "event  "}, {"line", "line   "},   {"register", "register "},
+    {"debug", "debug  "}, {"engine", "engine "},
+};
+
+bool IsBytes(const TimelineEntry& entry) { return entry.baud != 0; }
+
 class TimelineReader {
  public:
   TimelineReader(const std::string& name, const TimelineSink& sink) : name_(name), sink_(sink) {}
 
   bool Read(std::istream& in, std::string* error) {
     std::vector<char> buffer(kLongestLine + 1);
-    while (true) {
+    while (!stopped_) {
       in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
       const auto got = static_cast<size_t>(in.gcount());
       if (in.fail() && in.eof() && got == 0) break;
@@ -142,6 +150,7 @@ class TimelineReader {
       HandOn();
       if (in.eof()) break;
     }
+    if (stopped_) return true;
     if (in.bad()) {
       *error = name_ + ": cannot read";
       return false;
@@ -253,14 +262,14 @@ class TimelineReader {
       const std::optional<std::string> text = EventText(value);
       if (!text)
         return Problem("an event value is not eight numbers: '" + value.substr(0, 40) + "'");
-      Add(now_ns_, *text);
+      Add(now_ns_, "event", *text);
       return true;
     }
-    // Where a string signal is listed, and how.
-    static constexpr std::pair<std::string_view, std::string_view> kListed[] = {
-        {"register_write", "register "}, {"debug", "debug  "}, {"engine_mode", "engine "}};
-    for (const auto& [listed, head] : kListed) {
-      if (*signal == listed) Add(now_ns_, std::string(head) + value);
+    // Where a string signal is listed, and as what.
+    static constexpr std::pair<std::string_view, const char*> kListed[] = {
+        {"register_write", "register"}, {"debug", "debug"}, {"engine_mode", "engine"}};
+    for (const auto& [listed, kind] : kListed) {
+      if (*signal == listed) Add(now_ns_, kind, value);
     }
     return true;
   }
@@ -297,9 +306,9 @@ class TimelineReader {
     }
     const auto known = levels_.find(*signal);
     if (known == levels_.end()) {
-      Add(now_ns_, "line   " + *signal + (level == '1' ? " high" : " low"));
+      Add(now_ns_, "line", *signal + (level == '1' ? " high" : " low"));
     } else if (known->second != level) {
-      Add(now_ns_, "line   " + *signal + (level == '1' ? " rises" : " falls"));
+      Add(now_ns_, "line", *signal + (level == '1' ? " rises" : " falls"));
     }
     levels_[*signal] = level;
     return true;
@@ -309,16 +318,18 @@ class TimelineReader {
     if (run.bytes.empty()) return;
     const uint64_t byte_ns = ByteNs(run.baud);
     for (const LinePiece& piece : SplitLine(run.bytes.data(), run.bytes.size(), run.side)) {
-      char head[96];
-      std::snprintf(head, sizeof head, "%s %-6" PRIu32 " %-26s ", run.label, run.baud,
-                    piece.name.c_str());
-      Add(run.start_ns + piece.at * byte_ns, head + Hex(run.bytes, piece.at, piece.size));
+      TimelineEntry entry{0,        run.label,  "",
+                          run.baud, piece.name, Hex(run.bytes, piece.at, piece.size)};
+      Hold(run.start_ns + piece.at * byte_ns, std::move(entry));
     }
     run.bytes.clear();
   }
 
-  void Add(uint64_t time_ns, std::string text) {
-    held_.emplace(std::pair{time_ns, sequence_++}, std::move(text));
+  void Add(uint64_t time_ns, const char* kind, std::string text) {
+    Hold(time_ns, TimelineEntry{0, kind, std::move(text), 0, "", ""});
+  }
+  void Hold(uint64_t time_ns, TimelineEntry entry) {
+    held_.emplace(std::pair{time_ns, sequence_++}, std::move(entry));
   }
 
   // After each line: what is certain goes on; when too much waits behind an
@@ -336,11 +347,10 @@ class TimelineReader {
     for (const ByteRun* run : {&txd_, &rxd_}) {
       if (!run->bytes.empty()) time_ns = std::min(time_ns, run->start_ns);
     }
-    while (!held_.empty() && held_.begin()->first.first <= time_ns) {
-      char time[32];
-      std::snprintf(time, sizeof time, "%12.3f ms  ",
-                    static_cast<double>(held_.begin()->first.first - first_ns_.value_or(0)) / 1e6);
-      sink_(time + held_.begin()->second);
+    while (!stopped_ && !held_.empty() && held_.begin()->first.first <= time_ns) {
+      TimelineEntry& entry = held_.begin()->second;
+      entry.time_ns = held_.begin()->first.first - first_ns_.value_or(0);
+      stopped_ = !sink_(entry);
       held_.erase(held_.begin());
     }
   }
@@ -350,10 +360,11 @@ class TimelineReader {
   size_t line_number_ = 0;
   std::string problem_;
   bool header_ = true;
-  std::map<std::string, std::string> names_;                   // identifier -> signal
-  std::map<std::string, char> levels_;                         // signal -> level
-  std::map<std::pair<uint64_t, uint64_t>, std::string> held_;  // (time, sequence) -> entry
+  std::map<std::string, std::string> names_;                     // identifier -> signal
+  std::map<std::string, char> levels_;                           // signal -> level
+  std::map<std::pair<uint64_t, uint64_t>, TimelineEntry> held_;  // (time, sequence) -> entry
   uint64_t sequence_ = 0;
+  bool stopped_ = false;  // the sink asked for no more
   uint64_t now_ns_ = 0;
   std::optional<uint64_t> first_ns_;
   ByteRun txd_{"TXD", LineSide::kHost, 0, 0, 0, {}};
@@ -361,6 +372,21 @@ class TimelineReader {
 };
 
 }  // namespace
+
+std::string TimelineLine(const TimelineEntry& entry) {
+  char head[96];
+  std::snprintf(head, sizeof head, "%12.3f ms  ", static_cast<double>(entry.time_ns) / 1e6);
+  std::string line = head;
+  if (IsBytes(entry)) {
+    std::snprintf(head, sizeof head, "%s %-6" PRIu32 " %-26s ", entry.kind.c_str(), entry.baud,
+                  entry.piece.c_str());
+    return line + head + entry.bytes;
+  }
+  for (const auto& [kind, kind_head] : kHeads) {
+    if (entry.kind == kind) line += kind_head;
+  }
+  return line + entry.text;
+}
 
 bool ReadTimeline(std::istream& trace, const std::string& name, const TimelineSink& sink,
                   std::string* error) {

@@ -160,20 +160,12 @@ void ForEachProcess(Visit visit) {
   }
 }
 
-bool ModemManagerRunning() {
-  bool running = false;
-  ForEachProcess([&](pid_t pid) { running = running || ProcessCommand(pid) == kModemManager; });
-  return running;
-}
-
-// ModemManager probes new USB serial ports with AT commands; this udev rule
-// keeps it away from the device.
-std::string ModemManagerHint(const std::string& real_path) {
-  return "ModemManager runs and probes new USB serial ports with AT commands; to keep it away, "
-         "put 'ACTION==\"add|change\", SUBSYSTEM==\"tty\", " +
-         UdevMatch(real_path) + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' in " + kRulesFile +
-         ", then sudo udevadm control --reload && sudo udevadm trigger";
-}
+// The udev property that keeps ModemManager from probing a device, as
+// ModemManager reads a boolean property.
+constexpr const char* kIgnoredByModemManager[] = {"ID_MM_DEVICE_IGNORE=1",
+                                                  "ID_MM_DEVICE_IGNORE=true"};
+// A property line of a udev database file: "E:KEY=VALUE".
+constexpr std::string_view kUdevProperty = "E:";
 }  // namespace
 
 std::string ProcessCommand(pid_t pid) {
@@ -196,9 +188,9 @@ DeviceFacts LookAtDevice(const std::string& path) {
   facts.access = PermissionText(ownership, user);
   if (!facts.accessible) facts.access_fix = PermissionHint(ownership, user, SerialGroup());
   for (const Holder& holder : OtherHolders(path)) facts.holders.push_back(HolderText(holder));
-  const bool usb = facts.kind == DeviceKind::kUsbAdapter || facts.kind == DeviceKind::kUsbModem;
-  facts.modem_manager = usb && ModemManagerRunning();
-  if (facts.modem_manager) facts.modem_manager_fix = ModemManagerHint(facts.real_path);
+  facts.modem_manager_fix = ModemManagerHint(
+      facts.kind, ProcessNames(), UdevProperties(status.st_rdev), UdevMatch(facts.real_path));
+  facts.modem_manager = !facts.modem_manager_fix.empty();
   return facts;
 }
 
@@ -214,7 +206,8 @@ std::string ModeText(mode_t mode) {
 Ownership OwnershipOf(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return {path, "", "", 0};
-  return {path, UserName(status.st_uid), GroupName(status.st_gid), status.st_mode};
+  return {path, UserName(status.st_uid), GroupName(status.st_gid), status.st_mode,
+          S_ISCHR(status.st_mode) && PtyIndex(status.st_rdev) >= 0};
 }
 
 UserGroups CurrentUser() {
@@ -253,10 +246,50 @@ std::string PermissionHint(const Ownership& device, const UserGroups& user,
     return "join the group that owns it: sudo usermod -aG " + device.group +
            " \"$USER\", then log in again";
   }
+  if (device.pseudo_terminal) {
+    return "a pseudo-terminal belongs to whoever opened its other end (" + device.owner +
+           " here), and no udev rule reaches it: start the program that serves it "
+           "(vynhw-engine, socat) as " +
+           user.user + ", or lend this one for as long as it lives: sudo chown " + user.user + " " +
+           device.path;
+  }
   return "its group may not use it (" + ModeText(device.mode) + "): a udev rule can give it to " +
          serial_group + ", e.g. the line 'SUBSYSTEM==\"tty\", " + UdevMatch(device.path) +
          ", GROUP=\"" + serial_group + "\", MODE=\"0660\"' in " + kRulesFile +
          ", then sudo udevadm control --reload && sudo udevadm trigger";
+}
+
+std::string ModemManagerHint(DeviceKind kind, const std::vector<std::string>& processes,
+                             const std::vector<std::string>& udev_properties,
+                             const std::string& udev_match) {
+  const bool usb = kind == DeviceKind::kUsbAdapter || kind == DeviceKind::kUsbModem;
+  const bool ignored =
+      std::any_of(udev_properties.begin(), udev_properties.end(), [](const std::string& property) {
+        return std::find(std::begin(kIgnoredByModemManager), std::end(kIgnoredByModemManager),
+                         property) != std::end(kIgnoredByModemManager);
+      });
+  if (!usb || ignored || !Contains(processes, kModemManager)) return "";
+  return "ModemManager runs and probes new USB serial ports with AT commands; to keep it away, "
+         "put 'ACTION==\"add|change\", SUBSYSTEM==\"tty\", " +
+         udev_match + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' in " + kRulesFile +
+         ", then sudo udevadm control --reload && sudo udevadm trigger";
+}
+
+std::vector<std::string> ProcessNames() {
+  std::vector<std::string> names;
+  ForEachProcess([&](pid_t pid) { names.push_back(ProcessCommand(pid)); });
+  return names;
+}
+
+std::vector<std::string> UdevProperties(dev_t device, const std::string& folder) {
+  std::ifstream data(folder + "/c" + std::to_string(major(device)) + ":" +
+                     std::to_string(minor(device)));
+  std::vector<std::string> properties;
+  for (std::string line; std::getline(data, line);) {
+    if (line.compare(0, kUdevProperty.size(), kUdevProperty) == 0)
+      properties.push_back(line.substr(kUdevProperty.size()));
+  }
+  return properties;
 }
 
 std::vector<Holder> OtherHolders(const std::string& path) {

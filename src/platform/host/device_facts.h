@@ -26,6 +26,9 @@ struct Ownership {
   std::string owner;
   std::string group;
   mode_t mode = 0;
+  // A pseudo-terminal's slave: devpts makes it, owned by whoever opened its
+  // master, and no udev rule reaches it.
+  bool pseudo_terminal = false;
 };
 
 // Who owns the file or device at `path`; empty names when it is not there.
@@ -42,10 +45,26 @@ UserGroups CurrentUser();
 // "crw------- root:root; you are alice, in alice sudo"
 std::string PermissionText(const Ownership& device, const UserGroups& user);
 // What would give `user` access to `device`: joining the group that owns it,
-// logging in again, or a udev rule where its group may not use it either.
+// logging in again, or where its group may not use it either, a udev rule
+// (for a pseudo-terminal, the program that made it run as `user`).
 // `serial_group` is the group serial devices belong to here (dialout, uucp).
 std::string PermissionHint(const Ownership& device, const UserGroups& user,
                            const std::string& serial_group);
+
+// Whether ModemManager may probe a device, and how to keep it away: it runs
+// (a process of that name among `processes`), the device is a USB port, and
+// udev does not already tell it to leave the device alone
+// (ID_MM_DEVICE_IGNORE=1 among `udev_properties`). Empty when it is not in
+// the way. `udev_match` is a udev rule's match of the device.
+std::string ModemManagerHint(DeviceKind kind, const std::vector<std::string>& processes,
+                             const std::vector<std::string>& udev_properties,
+                             const std::string& udev_match);
+// The command names of the running processes, from /proc.
+std::vector<std::string> ProcessNames();
+// The properties udev holds for a character device ("ID_MM_DEVICE_IGNORE=1"),
+// from the database in `folder`; empty when it holds none.
+inline constexpr const char* kUdevDatabase = "/run/udev/data";
+std::vector<std::string> UdevProperties(dev_t device, const std::string& folder = kUdevDatabase);
 
 // "crw-rw----"
 std::string ModeText(mode_t mode);

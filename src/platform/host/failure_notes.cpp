@@ -38,6 +38,13 @@ void NoteFailure(FailedStep step, const std::string& path, int error, const std:
   errno = saved_errno;
 }
 
+void WithdrawFailure(FailedStep step, const std::string& path) {
+  Notes& notes = ProcessNotes();
+  std::lock_guard lock(notes.mutex);
+  std::erase_if(notes.notes,
+                [&](const FailureNote& note) { return note.step == step && note.path == path; });
+}
+
 std::vector<FailureNote> FailureNotes() {
   Notes& notes = ProcessNotes();
   std::lock_guard lock(notes.mutex);

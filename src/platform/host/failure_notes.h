@@ -24,6 +24,8 @@ inline constexpr size_t kMostNotes = 16;
 // (which then counts up). `detail` empty: the system's text for `error`.
 void NoteFailure(FailedStep step, const std::string& path, int error,
                  const std::string& detail = "", const std::string& hint = "");
+// Withdraws the notes of `step` on `path`: what they said is no longer so.
+void WithdrawFailure(FailedStep step, const std::string& path);
 std::vector<FailureNote> FailureNotes();
 void ClearFailureNotes();
 

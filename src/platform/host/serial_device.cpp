@@ -338,7 +338,10 @@ bool SerialDevice::Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
     if (n > 0) {
       got += static_cast<uint32_t>(n);
       last_byte_ns = MonotonicNs();
-      received_ = true;
+      // The engine answers on this device after all: an earlier exchange
+      // that nothing answered (the s-mode command after a download, which
+      // the engine never answers) was no sign of a silent line.
+      if (!received_.exchange(true)) WithdrawFailure(FailedStep::kNoReply, path_);
       continue;
     }
     if (n == 0) return fail_in_time(HangUp(EIO));  // end of file: the adapter is gone
