@@ -34,6 +34,16 @@ class WorkersTest : public WorkerTest {
     ASSERT_TRUE(Eventually([&] { return faults.Count(Call::kWaitForEvent) == waits + 2; }))
         << "both workers wait";
   }
+  // Fresh workers, and the one `wake` wakes held in its next wait, which is
+  // to fail: the worker is about to end.
+  void HoldInTheWaitThatEnds(void (*wake)()) {
+    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
+    faults.FailAlways(Call::kWaitForEvent);
+    faults.HoldNext(Call::kWaitForEvent);
+    wake();
+    ASSERT_TRUE(faults.WaitHeld());
+    ASSERT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
+  }
   size_t Requests() {
     auto lock = terminal().Lock();
     return terminal().control().requests().size();
@@ -201,12 +211,7 @@ TEST_F(WorkersTest, ARequestAsTheWorkerEndsIsNeitherLostNorLeftPending) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
-    faults.FailAlways(Call::kWaitForEvent);
-    faults.HoldNext(Call::kWaitForEvent);
-    c.wake();
-    ASSERT_TRUE(faults.WaitHeld());
-    ASSERT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(HoldInTheWaitThatEnds(c.wake));
     const size_t before = Requests();
     c.request();
     faults.Release();
@@ -263,12 +268,7 @@ TEST_F(WorkersTest, ARequestThatFoundTheWorkerAsItEndedIsNeitherLostNorLeftPendi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
-    faults.FailAlways(Call::kWaitForEvent);
-    faults.HoldNext(Call::kWaitForEvent);
-    c.wake();
-    ASSERT_TRUE(faults.WaitHeld());
-    ASSERT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(HoldInTheWaitThatEnds(c.wake));
     const size_t before = Requests();
     c.earlier();
 
