@@ -221,10 +221,11 @@ VYNHW_API int32_t LSCHwScanTest(uint32_t mode, int32_t count, ScanTestResult* re
 VYNHW_API int32_t LSCHwLaserCalibrationOn(void);
 VYNHW_API int32_t LSCHwLaserCalibrationOff(void);
 /* 0 with the record filled, or LscResultNoServiceResult with the record
- * untouched. A result is one whole packet whose checksum matches and whose
- * length byte is 29 or more: the twelve values are its bytes 5 to 28, high
- * byte first; its opcode is not examined. A packet of 29 or 30 bytes in all
- * holds its checksum where the last values would be, and is no result. */
+ * untouched. A result is one whole packet of 8 bytes or more (length byte L,
+ * L + 2 bytes with the checksum) whose checksum matches; its opcode is not
+ * examined. The twelve values are its bytes 5 to 28, high byte first; a word
+ * or half word beyond its data bytes (5 to L - 1) is 0, so a packet shorter
+ * than 31 bytes gives 0 where its checksum lies and beyond. */
 VYNHW_API int32_t LSCHwGetCalibResult(CalibResult* result);
 VYNHW_API int32_t LSCHwFocusStart(uint32_t position);
 /* Returns the focus status: 1 while a focus move is pending, else 0. */

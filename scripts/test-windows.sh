@@ -10,8 +10,9 @@
 #     barcodes. A pseudo-terminal has no modem lines, so the run counts CTS
 #     as on (serial.assume_cts). Power and trigger reach the engine through
 #     the DLL's named file mappings, whose files the engine watches;
-#  3. the DLL on the simulated terminal without settings, and refusing
-#     settings that name a backend it does not have.
+#  3. the DLL on the simulated terminal without settings, on the scenario
+#     that settings named by Windows paths give, and refusing settings that
+#     name a backend it does not have.
 # With CI=true a missing toolchain or Wine fails the run; elsewhere these
 # tests are skipped with a message.
 set -euo pipefail
@@ -136,6 +137,23 @@ echo "windows: the DLL on its default, the simulated terminal"
    --reads 0 > sim.out 2> sim.err) || failures=$((failures + 1))
 expect "LSCHwInit on the simulated terminal" '^step init 0 ' "$work/sim.out"
 
+# Paths in a settings file follow Windows rules: a relative scenario lies
+# beside the settings file (not in the current folder, where another one
+# waits), whether the file is named with \ or with /, and a value with a
+# drive stands as it is.
+echo "windows: the simulated terminal on the scenario a settings file names"
+mkdir -p "$work/sim"
+printf '[engine]\r\nrevision = "Ver. TM06J03s"\r\n' > "$work/sim/a.scn"
+printf '[engine]\r\nrevision = "Ver. TM06J03c"\r\n' > "$work/a.scn"
+printf '[sim]\r\nscenario = a.scn\r\n' > "$work/sim/relative.conf"
+printf '[sim]\r\nscenario = %s\r\n' "$(windows_path "$work/sim/a.scn")" > "$work/sim/absolute.conf"
+for run in "relative $(windows_path "$work/sim/relative.conf")" "absolute Z:$work/sim/absolute.conf"; do
+  name=${run%% *}
+  (cd "$work" && VYNHW_SETTINGS=${run#* } timeout 60 "$wine" vynhw_windows_caller.exe VynHw.dll \
+     --reads 0 > "$name.out" 2> "$name.err") || failures=$((failures + 1))
+  expect "the $name scenario of ${run#* }" '^revision Ver\. TM06J03s$' "$work/$name.out"
+done
+
 # Settings naming a backend the DLL does not have: no terminal at all, and the
 # reason on the debugger output (Wine's seh channel shows what reaches
 # OutputDebugStringW) and, as the settings ask, on standard error.
@@ -150,7 +168,8 @@ expect "the reason on standard error" "^Excep@K,1,\\[VYN\\] $refusal" "$work/ref
 expect "the reason through OutputDebugStringW" "OutputDebugString.*$refusal" "$work/refused.err"
 
 if [ "$failures" -ne 0 ]; then
-  for f in caller.out caller.err engine.log sim.out sim.err refused.out refused.err; do
+  for f in caller.out caller.err engine.log sim.out sim.err relative.out relative.err absolute.out \
+           absolute.err refused.out refused.err; do
     echo "---- $f"; cat "$work/$f" 2>/dev/null || true
   done
   echo "windows: $failures check(s) failed" >&2

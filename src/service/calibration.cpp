@@ -16,14 +16,19 @@ namespace {
 
 static_assert(sizeof CalibrationModePacket == CalibrationModePacket[0]);
 static_assert(kCalibrationModeOffset == sizeof CalibrationModePacket - 1);
-static_assert(kCalibResultLength <= kProtocolBufferBytes);
+// Every data byte a length byte can name lies inside the reply buffer.
+static_assert(kProtocolBufferBytes > UINT8_MAX);
 
-// Whole, checked, and with the twelve values before its checksum. The header
-// bytes after the length are the engine's own: not looked at.
+// Whole, checked, and long enough to carry a value byte. The header bytes
+// after the length are the engine's own: not looked at.
 bool IsCalibResult(const uint8_t* reply, uint32_t received) {
-  return received == reply[0] + kChecksumBytes && reply[0] >= kCalibResultLength &&
+  return received >= kCalibLeastReplyBytes && received == reply[0] + kChecksumBytes &&
          MdlChecksumMatches(reply, received);
 }
+
+// Byte `at` of the reply's data, or 0 past its end: a short packet's
+// checksum and the bytes that never came are no values.
+uint32_t DataByte(const uint8_t* reply, uint32_t at) { return at < reply[0] ? reply[at] : 0; }
 
 constexpr const char* kCalibrationPrompt = "push trigger and ok";
 
@@ -49,8 +54,8 @@ bool ReadCalibResult(CalibResult* result) {
     return false;
   }
   for (uint32_t k = 0; k < kCalibValueCount; ++k) {
-    const uint8_t* value = reply + kCalibValuesOffset + 2 * k;
-    result->Word[k] = static_cast<uint32_t>(value[0]) << 8 | value[1];
+    const uint32_t at = kCalibValuesOffset + 2 * k;
+    result->Word[k] = DataByte(reply, at) << 8 | DataByte(reply, at + 1);
   }
   return true;
 }

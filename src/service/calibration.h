@@ -25,8 +25,8 @@ inline constexpr uint32_t kCalibResultTimeoutMs = 10;
 // twelve values from byte 5.
 inline constexpr uint32_t kCalibValuesOffset = 5;
 inline constexpr uint32_t kCalibValueCount = sizeof(CalibResult::Word) / sizeof(uint32_t);
-// The least length byte of a packet that holds all twelve values.
-inline constexpr uint32_t kCalibResultLength = kCalibValuesOffset + 2 * kCalibValueCount;
+// The fewest bytes in all (checksum included) of a reply that is a result.
+inline constexpr uint32_t kCalibLeastReplyBytes = 8;
 
 // Sends the mode packet until acknowledged (at most five attempts); once it
 // is, prompts the operator on an operator platform. True when acknowledged.
@@ -34,11 +34,11 @@ bool SendCalibrationMode(bool on);
 
 // Waits about 10 ms for one result packet and unpacks it into `result`.
 // False, with `result` untouched, unless a whole packet (its length byte
-// plus two checksum bytes) with a matching checksum and room for the twelve
-// values came: a packet read from its middle must not pass for a result, and
-// what is left of it is purged. Its opcode and header are not examined. A
-// packet of 29 or 30 bytes in all (length byte 27 or 28) carries its
-// checksum where the last values would be, and is no result either.
+// plus two checksum bytes) of 8 bytes or more with a matching checksum came:
+// a packet read from its middle must not pass for a result, and what is left
+// of it is purged. Its opcode and header are not examined. The values are
+// taken from its data bytes (5 to length - 1); a word or half word beyond
+// them is 0, never a checksum byte.
 bool ReadCalibResult(CalibResult* result);
 
 }  // namespace vyn

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "board/worker_fixture.h"
 #include "interface/driver_reset.h"
 #include "interface/driver_state.h"
+#include "support/write_watch.h"
 
 namespace vyn::test {
 namespace {
@@ -32,9 +34,27 @@ class WorkersTest : public WorkerTest {
     ASSERT_TRUE(Eventually([&] { return faults.Count(Call::kWaitForEvent) == waits + 2; }))
         << "both workers wait";
   }
+  // Fresh workers, and the one `wake` wakes held in its next wait, which is
+  // to fail: the worker is about to end.
+  void HoldInTheWaitThatEnds(void (*wake)()) {
+    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
+    faults.FailAlways(Call::kWaitForEvent);
+    faults.HoldNext(Call::kWaitForEvent);
+    wake();
+    ASSERT_TRUE(faults.WaitHeld());
+    ASSERT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
+  }
   size_t Requests() {
     auto lock = terminal().Lock();
     return terminal().control().requests().size();
+  }
+  // The codes of the control driver's requests from the `first` on.
+  std::vector<uint32_t> RequestCodesFrom(size_t first) {
+    auto lock = terminal().Lock();
+    const auto& requests = terminal().control().requests();
+    std::vector<uint32_t> codes;
+    for (size_t i = first; i < requests.size(); ++i) codes.push_back(requests[i].code);
+    return codes;
   }
   // Whether LSCHwBuzzer went through a worker: a worker cannot reach the
   // control driver while this thread holds the terminal.
@@ -191,12 +211,7 @@ TEST_F(WorkersTest, ARequestAsTheWorkerEndsIsNeitherLostNorLeftPending) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(StartWaitingWorkers());
-    faults.FailAlways(Call::kWaitForEvent);
-    faults.HoldNext(Call::kWaitForEvent);
-    c.wake();
-    ASSERT_TRUE(faults.WaitHeld());
-    ASSERT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(HoldInTheWaitThatEnds(c.wake));
     const size_t before = Requests();
     c.request();
     faults.Release();
@@ -206,13 +221,77 @@ TEST_F(WorkersTest, ARequestAsTheWorkerEndsIsNeitherLostNorLeftPending) {
     EXPECT_TRUE(Eventually([] { return LSCHwReadFocusSstatus() == 0; }));
     EXPECT_TRUE(terminal().WaitUntil(
         [&] { return terminal().control().requests().size() >= before + c.played.size(); }));
-    std::vector<uint32_t> played;
+    EXPECT_EQ(RequestCodesFrom(before), c.played) << "played once";
+    faults.StopFailing();
+  }
+}
+
+// The other order of that instant: the request has read the event while the
+// worker was still there, and hands its request over only once the worker
+// has ended. It must find that out and play the sound itself, or put the
+// status back to 0. The request is held at its write in between (of the
+// pattern, of the request number), and there the worker, held in its failing
+// wait, is let go and ends; a request made before shows its end (the worker
+// plays that one's sound as it leaves, or clears its status).
+TEST_F(WorkersTest, ARequestThatFoundTheWorkerAsItEndedIsNeitherLostNorLeftPending) {
+  if (!WriteWatch::Available()) {
+    GTEST_SKIP()
+        << "no watchpoint in this build or on this system to hold the request between two steps";
+  }
+  struct Case {
+    const char* name;
+    void (*wake)();     // brings the worker round to its next wait
+    void (*earlier)();  // made while it is held there
+    void (*request)();  // held at its write of `between`
+    const void* between;
+    platform::Handle* event;
+    size_t played_as_it_left;      // control requests of the leaving worker
+    std::vector<uint32_t> played;  // control requests from the earlier request on
+  };
+  const Case cases[] = {
+      {"buzzer",
+       [] { LSCHwBuzzer(0); },
+       [] { LSCHwBuzzer(1); },
+       [] { LSCHwBuzzer(2); },
+       &g_state.BuzzerPattern,
+       &g_state.BuzzerEvent,
+       2,
+       {0x1002, 0x1001, 0x1002, 0x1001}},
+      {"focus",
+       [] { LSCHwFocusStart(250); },
+       [] { LSCHwFocusStart(500); },
+       [] { LSCHwFocusStart(750); },
+       &g_state.FocusRequests,
+       &g_state.FocusEvent,
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(HoldInTheWaitThatEnds(c.wake));
+    const size_t before = Requests();
+    c.earlier();
+
+    // The worker's last steps: its event cleared, then the earlier sound
+    // played or the earlier status cleared.
+    const std::function<bool()> worker_ended = [&] {
+      return std::atomic_ref(*c.event).load() == platform::kNullHandle &&
+             Requests() >= before + c.played_as_it_left && LSCHwReadFocusSstatus() == 0;
+    };
+    bool ended_while_held = false;
     {
-      auto lock = terminal().Lock();
-      const auto& requests = terminal().control().requests();
-      for (size_t i = before; i < requests.size(); ++i) played.push_back(requests[i].code);
+      WriteWatch watch(c.between, [&] {
+        faults.Release();
+        ended_while_held = Eventually(worker_ended);
+      });
+      c.request();
+      EXPECT_TRUE(watch.fired());
     }
-    EXPECT_EQ(played, c.played) << "played once";
+    EXPECT_TRUE(ended_while_held) << "the worker ended while the request was held";
+    // By now the leaving worker has played, and the request's own sound is
+    // played on this thread.
+    EXPECT_EQ(LSCHwReadFocusSstatus(), 0) << "no move will follow";
+    EXPECT_EQ(RequestCodesFrom(before), c.played) << "each sound played once";
     faults.StopFailing();
   }
 }

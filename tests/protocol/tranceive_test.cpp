@@ -268,7 +268,23 @@ TEST_F(TranceiveTest, ALateAcknowledgementIsNotTakenForTheNextCommands) {
     plan.FailNth(Call::kSerialRead, 1);  // the first attempt's length byte
     EXPECT_TRUE(TranceiveCommand(BaudrateCommand, 7));
   }
-  EXPECT_EQ(packets.size(), 2u);
+  ASSERT_EQ(packets.size(), 2u);
+  // The drain waits for that one reply and no more: the second attempt
+  // follows it at once, not a read time-out later.
+  const size_t packet_bytes = packets[0].size();
+  uint64_t late_reply_end_ns = 0;
+  uint64_t second_attempt_ns = 0;
+  size_t sent = 0;
+  for (const sim::WireByte& byte : terminal().line().wire()) {
+    if (byte.direction == sim::Direction::kPeerToHost) {
+      late_reply_end_ns = byte.end_ns;
+    } else if (++sent > packet_bytes) {
+      second_attempt_ns = byte.start_ns;
+      break;
+    }
+  }
+  ASSERT_NE(late_reply_end_ns, 0u);
+  EXPECT_LT(second_attempt_ns - late_reply_end_ns, 20 * kNsPerMs);
   EXPECT_FALSE(TranceiveCommand(RevisionRequest, 4)) << "refused, whatever came late";
   EXPECT_EQ(packets.size(), 7u);
 }

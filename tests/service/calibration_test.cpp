@@ -93,24 +93,83 @@ TEST_F(CalibrationTest, OnPullsTheTriggerAndAResultReleasesIt) {
   EXPECT_EQ(events.Codes(), (std::vector<uint32_t>{4143, 4145}));
 }
 
-// Only a packet with room for all twelve values before its checksum is a
-// result; a longer one gives its first twelve values, a shorter one none
-// (length bytes 27 and 28: 29 and 30 bytes in all).
-TEST_F(CalibrationTest, OnlyAPacketThatHoldsTwelveValuesIsAResult) {
-  for (const uint8_t length : std::array<uint8_t, 7>{6, 15, 26, 27, 28, 29, 40}) {
-    SCOPED_TRACE(static_cast<int>(length));
-    StartCalibration(length);
+// A whole packet with a matching checksum gives the values it carries,
+// whatever its length: words beyond its data bytes are 0, and its checksum
+// is never taken for a value. Seven bytes or fewer, a packet cut short or
+// one whose checksum is wrong is no result.
+TEST_F(CalibrationTest, AWholeCheckedPacketGivesTheValuesItCarries) {
+  struct Case {
+    const char* what;
+    size_t bytes;  // in all, checksum included
+    size_t missing;
+    uint8_t checksum_change;
+    int whole_words;  // taken whole, from the first; -1: no result
+    bool half_word;   // and the high byte of the next
+  };
+  const Case kCases[] = {
+      {"7 in all", 7, 0, 0, -1, false},
+      {"8 in all", 8, 0, 0, 0, true},
+      {"20 in all", 20, 0, 0, 6, true},
+      {"29 in all", 29, 0, 0, 11, false},
+      {"30 in all", 30, 0, 0, 11, true},
+      {"31 in all", 31, 0, 0, 12, false},
+      {"cut short", 31, 1, 0, -1, false},
+      {"bad checksum", 31, 0, 1, -1, false},
+      {"8 in all, bad checksum", 8, 0, 1, -1, false},
+  };
+  // Every byte after the header tells where it stood, and none is 0.
+  const auto byte_at = [](size_t at) { return static_cast<uint8_t>(0x80 | at); };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    StartCalibration();
     ASSERT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
+    ScriptedPeer peer(terminal().line());
+    Bytes packet(c.bytes - 2);
+    packet[0] = static_cast<uint8_t>(packet.size());
+    packet[1] = 0xF1;
+    for (size_t at = kCalibValuesOffset; at < packet.size(); ++at) packet[at] = byte_at(at);
+    Bytes whole = Framed(packet);
+    whole.back() = static_cast<uint8_t>(whole.back() + c.checksum_change);
+    whole.resize(whole.size() - c.missing);
+    peer.Send(whole);
+
     CalibResult result = UntouchedResult();
-    if (length < engine::kFullCalibrationLength) {
-      EXPECT_EQ(PollForResult(&result), 0);
+    if (c.whole_words < 0) {
+      EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultNoServiceResult);
       EXPECT_EQ(Words(result), Words(UntouchedResult()));
       EXPECT_TRUE(engine().trigger_pulled());
       continue;
     }
+    std::array<uint32_t, 12> expected{};
+    const auto word = static_cast<size_t>(c.whole_words);
+    for (size_t k = 0; k < word; ++k) {
+      expected[k] =
+          byte_at(kCalibValuesOffset + 2 * k) << 8 | byte_at(kCalibValuesOffset + 2 * k + 1);
+    }
+    if (c.half_word) expected[word] = byte_at(kCalibValuesOffset + 2 * word) << 8;
+    EXPECT_EQ(LSCHwGetCalibResult(&result), LscResultSuccess);
+    EXPECT_EQ(Words(result), expected);
+    EXPECT_FALSE(engine().trigger_pulled());
+  }
+}
+
+// The engine model's packets, cut short or padded by its length key, give
+// the values they carry.
+TEST_F(CalibrationTest, TheEngineModelsShortAndLongPacketsGiveTheirValues) {
+  struct Case {
+    uint8_t length;
+    size_t values_carried;
+  };
+  for (const Case& c : {Case{15, 5}, Case{29, 12}, Case{40, 12}}) {
+    SCOPED_TRACE(static_cast<int>(c.length));
+    StartCalibration(c.length);
+    ASSERT_EQ(LSCHwLaserCalibrationOn(), LscResultSuccess);
+    CalibResult result = UntouchedResult();
     ASSERT_GT(PollForResult(&result), 0);
     const auto& values = engine().scenario().calibration.values;
-    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(result.Word[k], values[k]) << "word " << k;
+    for (size_t k = 0; k < 12; ++k) {
+      EXPECT_EQ(result.Word[k], k < c.values_carried ? values[k] : 0) << "word " << k;
+    }
     EXPECT_FALSE(engine().trigger_pulled());
   }
 }

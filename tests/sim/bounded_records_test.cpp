@@ -86,6 +86,26 @@ TEST_F(BoundedRecordsTest, ThousandsOfReadsKeepTheRecentRecordsAndCountThemAll) 
   }
 }
 
+// The engine's replies, entries with buffers of their own, are let go in
+// blocks and counted exactly too: every revision request and its reply.
+TEST_F(BoundedRecordsTest, ThousandsOfRepliesAreCountedWhenLetGo) {
+  constexpr uint32_t kRevisionReads = 3000;
+  const engine::ScanEngine& engine = terminal_->engine();
+  const engine::EngineCounts before = engine.counts();
+  char revision[LscFirmwareVersionBufferSize];
+  for (uint32_t i = 0; i < kRevisionReads; ++i) {
+    ASSERT_EQ(LSCHwFWGetFirmwareVersion(revision), LscResultSuccess) << i;
+  }
+
+  EXPECT_LE(engine.replies().size(), kMostKept);
+  EXPECT_GE(engine.replies().size(), sim::kRecentRecords);
+  const engine::EngineCounts counts = engine.counts();
+  EXPECT_EQ(counts.packets, before.packets + kRevisionReads);
+  EXPECT_EQ(counts.replies, before.replies + kRevisionReads);
+  EXPECT_EQ(engine.received().size() + engine.replies().size() + counts.unrecorded,
+            counts.packets + counts.replies);
+}
+
 TEST_F(BoundedRecordsTest, ALargeImageIsNotKeptWholeButItsRevisionTakesEffect) {
   constexpr size_t kImageBytes = 256 * 1024;
   std::vector<uint8_t> image(kImageBytes, 0xEE);
