@@ -569,19 +569,31 @@ bool Terminal::WaitUntil(const std::function<bool()>& condition,
 
 namespace {
 
-Scenario ProcessScenario() {
-  std::vector<std::string> errors;
-  Scenario scenario = ScenarioFromSettings(platform::ProcessSettings(), &errors);
-  for (const std::string& error : errors) {
-    std::fprintf(stderr, "vynhw: scenario %s\n", error.c_str());
-  }
-  return scenario;
+struct ProcessScenario {
+  Scenario scenario;
+  std::string problem;
+};
+
+const ProcessScenario& LoadedProcessScenario() {
+  static const ProcessScenario loaded = [] {
+    ProcessScenario out;
+    std::vector<std::string> errors;
+    out.scenario = ScenarioFromSettings(platform::ProcessSettings(), &errors);
+    for (const std::string& error : errors) {
+      std::fprintf(stderr, "vynhw: scenario %s\n", error.c_str());
+    }
+    if (!errors.empty()) out.problem = "scenario " + errors.front();
+    return out;
+  }();
+  return loaded;
 }
 
 }  // namespace
 
+const std::string& DefaultScenarioProblem() { return LoadedProcessScenario().problem; }
+
 Terminal& DefaultTerminal() {
-  static Terminal terminal{ProcessScenario()};
+  static Terminal terminal{LoadedProcessScenario().scenario};
   static const bool registry_loaded = [] {
     terminal.registry().Load(platform::ProcessSettings());
     return true;

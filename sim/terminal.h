@@ -135,5 +135,9 @@ class Terminal {
 // The terminal a process uses when nothing else is installed, made on first
 // use from the process's settings.
 Terminal& DefaultTerminal();
+// Why the scenario the process's settings name cannot be used (the first
+// problem, "FILE:LINE: ..."), or empty: the library then runs on no
+// terminal rather than on the default engine nobody asked for.
+const std::string& DefaultScenarioProblem();
 
 }  // namespace vyn::sim

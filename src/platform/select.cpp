@@ -17,7 +17,11 @@ namespace {
 
 std::atomic<const Backend*> g_installed{nullptr};
 
-const Backend& SimulatedTerminal() { return sim::DefaultTerminal().backend(); }
+const Backend& SimulatedTerminal() {
+  const std::string& problem = sim::DefaultScenarioProblem();
+  if (!problem.empty()) return RefusedBackend(problem);
+  return sim::DefaultTerminal().backend();
+}
 
 struct BackendChoice {
   const char* name;

@@ -1,5 +1,6 @@
 // Settings the library cannot run on: an unknown backend, a settings file
-// that cannot be read, or one with a line it would have to skip. A caller that asked for its engine
+// that cannot be read, one with a line it would have to skip, or a scenario
+// for the simulated terminal that cannot be used. A caller that asked for its engine
 // on a real port must not find the simulated terminal answering instead: LSCHwInit fails, and a
 // debugger line naming the file, line and key says why, where the settings send the debugger
 // output.
@@ -64,6 +65,13 @@ TEST(RefusedSettings, InitFailsAndSaysWhyWhereTheDebuggerOutputGoes) {
        {"VYNHW_SETTINGS=" + settings},
        1,
        "Excep@K,1,[VYN] settings: " + settings + ":4: unknown key 'serial.asume_cts' in [host]\r\n",
+       false},
+      {"a scenario that cannot be read, which would leave the default engine answering",
+       "backend = sim\n[sim]\nscenario = missing.scn\n" + to_file,
+       {"VYNHW_SETTINGS=" + settings},
+       1,
+       "Excep@K,1,[VYN] settings: scenario " + folder.path() +
+           "/missing.scn: No such file or directory\r\n",
        false},
       {"a backend in capitals",
        "backend = SIM\n" + to_file,
