@@ -34,8 +34,9 @@ TEST_F(FailingRecordingTest, AWriteErrorStopsTheRecordingWithOneDebuggerLineAndN
 
   int stopped = 0;
   for (const std::string& line : debug_lines()) {
-    stopped += line == "[VYN] session recording stopped: cannot write /dev/full: No space left on "
-                       "device\r\n";
+    stopped += line ==
+               "[VYN] session recording stopped: cannot write /dev/full: No space left on "
+               "device\r\n";
   }
   EXPECT_EQ(stopped, 1);
 }
