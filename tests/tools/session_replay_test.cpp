@@ -275,5 +275,21 @@ TEST_F(SessionReplayTest, ADriverPacketThatNoLongerMatchesIsNamedWithItsByte) {
   EXPECT_EQ(report.calls.back().name, "LSCHwInit") << "no call is made after the divergence";
 }
 
+// A call line whose record was cut away by hand: the export is called with a
+// record all zero, never with none, and the replay says where the library's
+// upload then parts from the session.
+TEST_F(SessionReplayTest, ACallLineWithItsRecordCutAwayReplaysWithAZeroRecord) {
+  const std::string recorded = Record(Bringup);
+  ResetDriverState();
+  const std::regex record("(call LSCHwSetConfiguration) configuration=hex:[0-9A-F]+");
+  ASSERT_TRUE(std::regex_search(recorded, record));
+  const std::string edited = std::regex_replace(recorded, record, "$1");
+  const cli::ReplayReport report = Replay(edited);
+  ASSERT_TRUE(report.divergence.found);
+  EXPECT_EQ(report.divergence.what, "packet");
+  ASSERT_FALSE(report.calls.empty());
+  EXPECT_EQ(report.calls.back().name, "LSCHwSetConfiguration");
+}
+
 }  // namespace
 }  // namespace vyn::test

@@ -33,14 +33,17 @@ class Arguments {
     return value != nullptr && value->kind != RecordedValue::Kind::kNumber ? &value->bytes
                                                                            : nullptr;
   }
-  // A record of the caller's, filled from the line's bytes (nullptr when the
-  // line has none: the caller passed none).
+  // A record of the caller's, filled from the line's bytes. A line edited to
+  // hold fewer bytes, or none, is replayed with what it holds and the rest
+  // zero: the library is never handed a null record, which no caller that
+  // recorded the line could have passed it and gone on.
   template <typename Record>
   const Record* Fill(const char* name, Record* record) const {
-    const std::string* bytes = Bytes(name);
-    if (bytes == nullptr) return nullptr;
     std::memset(record, 0, sizeof *record);
-    std::memcpy(record, bytes->data(), std::min(bytes->size(), sizeof *record));
+    const std::string* bytes = Bytes(name);
+    if (bytes != nullptr) {
+      std::memcpy(record, bytes->data(), std::min(bytes->size(), sizeof *record));
+    }
     return record;
   }
 
