@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 # SECONDS defaults to 60; no TARGET runs them all. VYNHW_FUZZ_PARALLEL (the
 # number of cores by default) caps the targets running at once;
-# VYNHW_FUZZ_BUILD names another folder of targets. Each run
+# VYNHW_FUZZ_BUILD names another folder of targets; VYNHW_FUZZ_SEED fixes
+# libFuzzer's random seed (a fresh one each run by default). Each run
 # starts from the seeds in fuzz/corpus/TARGET and keeps what it found in
 # build/fuzz/corpus/TARGET; a failing input is written to build/fuzz/found/
 # and fails the script: add it to fuzz/corpus/TARGET as a regression.
@@ -16,6 +17,7 @@ shift || true
 build=${VYNHW_FUZZ_BUILD:-build/sanitize/fuzz}
 work=build/fuzz
 parallel=${VYNHW_FUZZ_PARALLEL:-$(nproc)}
+seed=${VYNHW_FUZZ_SEED:+-seed=$VYNHW_FUZZ_SEED}
 
 if [ ! -d "$build" ]; then
   echo "no fuzz targets in $build: run scripts/build.sh sanitize first" >&2
@@ -45,7 +47,7 @@ run_one() {
   # check would halve the executions.
   ASAN_OPTIONS=${ASAN_OPTIONS:-}:abort_on_error=1 \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
-    "$build/${target}_fuzz" $(dictionary "$target") -max_total_time="$seconds" -timeout=30 \
+    "$build/${target}_fuzz" $(dictionary "$target") $seed -max_total_time="$seconds" -timeout=30 \
       -detect_leaks=0 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/found/$target-" \
       "$work/corpus/$target" "fuzz/corpus/$target" >"$work/logs/$target.log" 2>&1
