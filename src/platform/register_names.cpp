@@ -3,14 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/window_registers.h"
+
 namespace vyn::platform {
 
 namespace {
-
-constexpr uint64_t kControlGpio = 0x48055000;
-constexpr uint64_t kPowerGpio = 0x4805D000;
-constexpr uint32_t kClearDataOut = 0x190;
-constexpr uint32_t kSetDataOut = 0x194;
 
 struct Named {
   uint64_t key;
@@ -18,16 +15,16 @@ struct Named {
 };
 
 constexpr Named kWindows[] = {
-    {kControlGpio, "gpio_control"}, {kPowerGpio, "gpio_power"},  {0x4A100000, "padconf"},
-    {0x8009B000, "event_ram"},      {0x80017000, "suspend_ram"},
+    {kControlGpioBase, "gpio_control"}, {kPowerGpioBase, "gpio_power"},   {kPadConfBase, "padconf"},
+    {kEventLogRamBase, "event_ram"},    {kSuspendRamBase, "suspend_ram"},
 };
 
 constexpr Named kGpioRegisters[] = {
-    {0x134, "OE"},
-    {0x13C, "DATAOUT"},
-    {0x180, "CLEARWAKEUPENA"},
-    {kClearDataOut, "CLEARDATAOUT"},
-    {kSetDataOut, "SETDATAOUT"},
+    {kGpioOutputEnable, "OE"},
+    {kGpioDataOut, "DATAOUT"},
+    {kGpioClearWakeupEnable, "CLEARWAKEUPENA"},
+    {kGpioClearDataOut, "CLEARDATAOUT"},
+    {kGpioSetDataOut, "SETDATAOUT"},
 };
 
 struct Line {
@@ -38,10 +35,10 @@ struct Line {
 
 // The engine's supply, control and trigger lines (the trigger is active low).
 constexpr Line kLines[] = {
-    {kPowerGpio, 1u << 16, "power"},
-    {kControlGpio, 1u << 17, "line_a"},
-    {kControlGpio, 1u << 19, "trigger"},
-    {kControlGpio, 1u << 30, "line_b"},
+    {kPowerGpioBase, 1u << 16, "power"},
+    {kControlGpioBase, 1u << 17, "line_a"},
+    {kControlGpioBase, 1u << 19, "trigger"},
+    {kControlGpioBase, 1u << 30, "line_b"},
 };
 
 template <size_t N>
@@ -52,7 +49,10 @@ const char* Find(const Named (&table)[N], uint64_t key) {
   return nullptr;
 }
 
-bool IsGpio(uint64_t base) { return base == kControlGpio || base == kPowerGpio; }
+bool IsGpio(uint64_t base) {
+  const KnownWindow* window = FindKnownWindow(base);
+  return window != nullptr && window->kind == WindowKind::kGpio;
+}
 
 }  // namespace
 
@@ -76,7 +76,7 @@ void DescribeRegisterWrite(uint64_t base, uint32_t offset, uint32_t width_bits, 
 void LinesWritten(uint64_t base, uint32_t offset, uint32_t value, char* text, size_t size) {
   size_t used = 0;
   if (size > 0) text[0] = 0;
-  if (offset != kSetDataOut && offset != kClearDataOut) return;
+  if (offset != kGpioSetDataOut && offset != kGpioClearDataOut) return;
   for (const Line& line : kLines) {
     if (line.base != base || (value & line.bit) == 0) continue;
     const int n = std::snprintf(text + used, size - used, "%s%s", used > 0 ? "," : "", line.name);

@@ -7,10 +7,6 @@ namespace vyn::platform {
 
 namespace {
 
-// GPIO module registers that act on data out.
-constexpr uint32_t kGpioDataOut = 0x13C;
-constexpr uint32_t kGpioClearDataOut = 0x190;
-constexpr uint32_t kGpioSetDataOut = 0x194;
 // Latches of the data-out edges, for a process that watches the lines only
 // now and then: a bit is set when its line rose (or fell) and stays set until
 // written back as 1, so a short pulse between two looks is not lost.
@@ -18,9 +14,9 @@ constexpr uint32_t kGpioRoseLatch = 0x198;
 constexpr uint32_t kGpioFellLatch = 0x19C;
 
 constexpr KnownWindow kWindows[] = {
-    {0x48055000, 0x1A0, WindowKind::kGpio}, {0x4805D000, 0x1A0, WindowKind::kGpio},
-    {0x8009B000, 0x8000, WindowKind::kRam}, {0x4A100000, 0x710, WindowKind::kRegisters},
-    {0x80017000, 0x2000, WindowKind::kRam},
+    {kControlGpioBase, 0x1A0, WindowKind::kGpio}, {kPowerGpioBase, 0x1A0, WindowKind::kGpio},
+    {kEventLogRamBase, 0x8000, WindowKind::kRam}, {kPadConfBase, 0x710, WindowKind::kRegisters},
+    {kSuspendRamBase, 0x2000, WindowKind::kRam},
 };
 
 template <typename T>

@@ -24,8 +24,20 @@ struct KnownWindow {
   WindowKind kind;
 };
 
+// Physical bases of the windows.
+inline constexpr uint64_t kControlGpioBase = 0x48055000;
+inline constexpr uint64_t kPowerGpioBase = 0x4805D000;
+inline constexpr uint64_t kPadConfBase = 0x4A100000;
+inline constexpr uint64_t kEventLogRamBase = 0x8009B000;
+inline constexpr uint64_t kSuspendRamBase = 0x80017000;
+
+// GPIO module registers.
 inline constexpr uint32_t kGpioOutputEnable = 0x134;
 inline constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
+inline constexpr uint32_t kGpioDataOut = 0x13C;
+inline constexpr uint32_t kGpioClearWakeupEnable = 0x180;
+inline constexpr uint32_t kGpioClearDataOut = 0x190;
+inline constexpr uint32_t kGpioSetDataOut = 0x194;
 
 // The window at `physical_address`, or nullptr.
 const KnownWindow* FindKnownWindow(uint64_t physical_address);
