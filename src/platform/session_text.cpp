@@ -52,22 +52,15 @@ void PutEscaped(uint32_t c, TextOut& out) {
   }
 }
 
-void PutQuotedText(const char* text, size_t most, TextOut& out) {
-  out.Put('"');
-  for (size_t i = 0; i < most && text[i] != 0; ++i) {
-    PutEscaped(static_cast<uint8_t>(text[i]), out);
-  }
-  out.Put('"');
-}
-
 void PutQuotedBytes(const uint8_t* bytes, size_t size, TextOut& out) {
   out.Put('"');
   for (size_t i = 0; i < size; ++i) PutEscaped(bytes[i], out);
   out.Put('"');
 }
 
+// Text of bytes or of UTF-16 units, up to its first 0 or `most` units.
 template <typename Unit>
-void PutQuotedWideText(const Unit* text, size_t most, TextOut& out) {
+void PutQuotedText(const Unit* text, size_t most, TextOut& out) {
   out.Put('"');
   for (size_t i = 0; i < most && text[i] != 0; ++i) PutEscaped(text[i], out);
   out.Put('"');
@@ -130,7 +123,7 @@ void PutRegistry(const SessionEvent& event, TextOut& out) {
     out.Put(value.result == RegistryResult::kMoreData ? " too-long" : " none");
   } else if (value.is_text) {
     out.Put(' ');
-    PutQuotedWideText(value.text, SIZE_MAX, out);
+    PutQuotedText(value.text, SIZE_MAX, out);
   } else {
     out.Put(' ');
     out.PutUnsigned(value.dword);
@@ -184,9 +177,7 @@ void WriteWord(const char* text, size_t size, TextOut& out) {
     out.Put(text, size);
     return;
   }
-  out.Put('"');
-  for (size_t i = 0; i < size; ++i) PutEscaped(static_cast<uint8_t>(text[i]), out);
-  out.Put('"');
+  PutQuotedBytes(reinterpret_cast<const uint8_t*>(text), size, out);
 }
 
 void WriteCallValues(const CallRecord& call, TextOut& out) {
@@ -201,10 +192,10 @@ void WriteCallValues(const CallRecord& call, TextOut& out) {
         out.PutSigned(value.integer);
         break;
       case CallValueKind::kText:
-        PutQuotedText(static_cast<const char*>(value.data), value.size, out);
+        PutQuotedText(static_cast<const uint8_t*>(value.data), value.size, out);
         break;
       case CallValueKind::kWideText:
-        PutQuotedWideText(static_cast<const uint16_t*>(value.data), value.size, out);
+        PutQuotedText(static_cast<const uint16_t*>(value.data), value.size, out);
         break;
       case CallValueKind::kBytes:
         out.Put("hex:");
