@@ -62,8 +62,15 @@ void Tell(Tap& tap, SessionEvent& event, bool stamp = true) {
   if (tap.watcher != nullptr) tap.watcher->OnSessionEvent(event);
 }
 
-void Listen(Tap& tap) {
-  tap::g_listened.store(tap.recorder != nullptr || tap.watcher != nullptr);
+bool Heard(const Tap& tap) { return tap.recorder != nullptr || tap.watcher != nullptr; }
+
+// Installs one of the observers.
+void Install(SessionObserver* Tap::*slot, SessionObserver* observer, Diagnostics* clock) {
+  Tap& tap = TheTap();
+  std::lock_guard lock(tap.mutex);
+  tap.*slot = observer;
+  if (observer != nullptr) tap.clock = clock;
+  tap::g_listened.store(Heard(tap));
   tap.cts = CtsRead{};
 }
 
@@ -73,40 +80,29 @@ void Report(SessionEventKind kind, Fill fill) {
   if (!tap::Listened()) return;
   Tap& tap = TheTap();
   std::lock_guard lock(tap.mutex);
-  if (tap.recorder == nullptr && tap.watcher == nullptr) return;
+  if (!Heard(tap)) return;
   SessionEvent event;
   event.kind = kind;
   fill(tap, event);
   Tell(tap, event);
 }
 
-uint64_t BaseOf(const Tap& tap, void* window, bool* known) {
+// The physical base of a window the driver mapped; 0 for any other pointer.
+uint64_t BaseOf(const Tap& tap, void* window) {
   for (const KnownWindowPointer& entry : tap.windows) {
-    if (entry.window == window && window != nullptr) {
-      *known = true;
-      return entry.base;
-    }
+    if (entry.window == window && window != nullptr) return entry.base;
   }
-  *known = false;
   return 0;
 }
 
 }  // namespace
 
 void SetSessionRecorder(SessionObserver* recorder, Diagnostics* clock) {
-  Tap& tap = TheTap();
-  std::lock_guard lock(tap.mutex);
-  tap.recorder = recorder;
-  if (recorder != nullptr) tap.clock = clock;
-  Listen(tap);
+  Install(&Tap::recorder, recorder, clock);
 }
 
 void SetSessionWatcher(SessionObserver* watcher, Diagnostics* clock) {
-  Tap& tap = TheTap();
-  std::lock_guard lock(tap.mutex);
-  tap.watcher = watcher;
-  if (watcher != nullptr) tap.clock = clock;
-  Listen(tap);
+  Install(&Tap::watcher, watcher, clock);
 }
 
 namespace tap {
@@ -116,7 +112,7 @@ void Settings(const SerialSettings& settings) {
   std::lock_guard lock(tap.mutex);
   if (settings.baud_rate == tap.baud) return;
   tap.baud = settings.baud_rate;
-  if (tap.recorder == nullptr && tap.watcher == nullptr) return;
+  if (!Heard(tap)) return;
   SessionEvent event;
   event.kind = SessionEventKind::kSpeed;
   event.baud = tap.baud;
@@ -225,7 +221,7 @@ void Cts(bool on) {
   if (!Listened()) return;
   Tap& tap = TheTap();
   std::lock_guard lock(tap.mutex);
-  if (tap.recorder == nullptr && tap.watcher == nullptr) return;
+  if (!Heard(tap)) return;
   CtsRead& last = tap.cts;
   const uint64_t now = NowNs(tap);
   const bool news = !last.seen || last.rts_changed || last.on != on;
@@ -251,8 +247,7 @@ void Purge() {
 
 void RegisterWrite(void* window, uint32_t offset, uint8_t width, uint32_t value) {
   Report(SessionEventKind::kRegister, [&](Tap& tap, SessionEvent& event) {
-    bool known = false;
-    event.base = BaseOf(tap, window, &known);
+    event.base = BaseOf(tap, window);
     event.offset = offset;
     event.width = width;
     event.value = value;
