@@ -240,18 +240,16 @@ class EventReader {
     event_->count = *count;
     return true;
   }
-  bool OnOff() {
-    Word word;
-    if (!Take(&word, "on or off is missing")) return false;
-    if (word.text != "on" && word.text != "off") return Fail("expected on or off");
-    event_->on = word.text == "on";
-    return true;
-  }
+  bool OnOff() { return Either("on", "off", "on or off is missing", "expected on or off"); }
   bool OkOrFailed() {
+    return Either("ok", "failed", "ok or failed is missing", "expected ok or failed");
+  }
+  // One of two words, the first meaning on.
+  bool Either(const char* yes, const char* no, const char* missing, const char* expected) {
     Word word;
-    if (!Take(&word, "ok or failed is missing")) return false;
-    if (word.text != "ok" && word.text != "failed") return Fail("expected ok or failed");
-    event_->on = word.text == "ok";
+    if (!Take(&word, missing)) return false;
+    if (word.text != yes && word.text != no) return Fail(expected);
+    event_->on = word.text == yes;
     return true;
   }
   bool Result() {
@@ -420,12 +418,13 @@ bool ParseSession(std::string_view text, const std::string& origin, RecordedSess
   int number = 0;
   bool format_seen = false;
   size_t at = 0;
+  // Made only for a message: a session may have millions of lines.
+  const auto where = [&] { return origin + ":" + std::to_string(number) + ": "; };
   while (at < text.size()) {
     ++number;
     const size_t end = text.find('\n', at);
-    const std::string where = origin + ":" + std::to_string(number) + ": ";
     if (end == std::string_view::npos) {
-      *error = where + "the line is cut short (no newline): the file is truncated";
+      *error = where() + "the line is cut short (no newline): the file is truncated";
       return false;
     }
     std::string_view line = text.substr(at, end - at);
@@ -436,16 +435,16 @@ bool ParseSession(std::string_view text, const std::string& origin, RecordedSess
     event.line = number;
     std::string problem;
     if (!ParseSessionLine(line, &event, &problem)) {
-      *error = where + problem;
+      *error = where() + problem;
       return false;
     }
     if (!format_seen) {
       if (event.kind != SessionEventKind::kFact || event.name != "format") {
-        *error = where + "not a session file: it does not begin with its format";
+        *error = where() + "not a session file: it does not begin with its format";
         return false;
       }
       if (event.text != std::to_string(kSessionFormatVersion)) {
-        *error = where + "format " + event.text + " is not one this version reads (" +
+        *error = where() + "format " + event.text + " is not one this version reads (" +
                  std::to_string(kSessionFormatVersion) + ")";
         return false;
       }
