@@ -1,5 +1,5 @@
 // Small text helpers for the settings, the registry and the scenario files,
-// which all compare names without regard to case.
+// which all compare names without regard to case, and for messages.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyn::platform {
 
@@ -34,6 +35,16 @@ inline bool IsQuoted(std::string_view text) {
 // The text without one pair of surrounding double quotes.
 inline std::string_view Unquote(std::string_view text) {
   return IsQuoted(text) ? text.substr(1, text.size() - 2) : text;
+}
+
+// The words with `between` between each two: "dialout sudo".
+inline std::string Joined(const std::vector<std::string>& words, std::string_view between) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += between;
+    text += words[i];
+  }
+  return text;
 }
 
 }  // namespace vyn::platform

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace vyn::platform::host {
 
 namespace {
@@ -116,12 +118,6 @@ std::string SerialGroup() {
     if (getgrnam(name) != nullptr) return name;
   }
   return kSerialGroups[0];
-}
-
-std::string Joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
-  return text;
 }
 
 // The pseudo-terminal master, /dev/ptmx (or /dev/pts/ptmx, the same device).
@@ -232,7 +228,7 @@ UserGroups CurrentUser() {
 
 std::string PermissionText(const Ownership& device, const UserGroups& user) {
   return ModeText(device.mode) + " " + device.owner + ":" + device.group + "; you are " +
-         user.user + ", in " + Joined(user.groups);
+         user.user + ", in " + Joined(user.groups, " ");
 }
 
 std::string PermissionHint(const Ownership& device, const UserGroups& user,

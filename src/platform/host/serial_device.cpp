@@ -18,6 +18,7 @@
 #include "platform/host/device_facts.h"
 #include "platform/host/failure_notes.h"
 #include "platform/host/last_error.h"
+#include "platform/text.h"
 
 namespace vyn::platform::host {
 
@@ -108,13 +109,6 @@ bool IsHangUp(int error) {
          std::end(kHangUpErrors);
 }
 
-// "process 1234 (cat), process 99 (minicom)"
-std::string Listed(const std::vector<std::string>& holders) {
-  std::string text;
-  for (const std::string& holder : holders) text += (text.empty() ? "" : ", ") + holder;
-  return text;
-}
-
 // Why the open failed, and what would help, where looking tells more than
 // the error: who may use the device, and who holds it.
 void NoteOpenFailure(const std::string& path, int error) {
@@ -191,7 +185,7 @@ SerialDevice::~SerialDevice() {
   if (sent_ && !received_ && hang_up_error() == 0) {
     const DeviceFacts device = LookAtDevice(path_);
     std::string detail = "not one byte came back";
-    if (!device.holders.empty()) detail += "; also held open by " + Listed(device.holders);
+    if (!device.holders.empty()) detail += "; also held open by " + Joined(device.holders, ", ");
     NoteFailure(FailedStep::kNoReply, path_, 0, detail, device.modem_manager_fix);
   }
   ioctl(fd_, TIOCNXCL);
