@@ -5,24 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "host/host_test.h"
 #include "support/child_process.h"
+#include "support/tool_run.h"
 
 namespace vyn::test {
 
 class EngineFolderTest : public ::testing::Test {
  protected:
-  static constexpr std::chrono::seconds kEngineStop{5};
-
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
   void TearDown() override {
     if (engine_) {
-      EXPECT_EQ(engine_->Terminate(kEngineStop), 0) << engine_->err();
+      EXPECT_EQ(engine_->Terminate(kProcessStop), 0) << engine_->err();
     }
   }
 
