@@ -6,8 +6,6 @@ namespace vyn::sim {
 
 namespace {
 
-constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
-
 struct LineWiring {
   BoardLine line;
   uint64_t base;

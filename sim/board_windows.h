@@ -22,24 +22,27 @@
 #include <set>
 #include <vector>
 
+#include "platform/window_registers.h"
 #include "recent_records.h"
 #include "virtual_clock.h"
 
 namespace vyn::sim {
 
-// Physical bases of the terminal's windows.
-inline constexpr uint64_t kControlGpioBase = 0x48055000;
-inline constexpr uint64_t kPowerGpioBase = 0x4805D000;
-inline constexpr uint64_t kEventLogRamBase = 0x8009B000;
-inline constexpr uint64_t kPadConfBase = 0x4A100000;
-inline constexpr uint64_t kSuspendRamBase = 0x80017000;
+// Physical bases of the terminal's windows, and the GPIO module's registers,
+// as the desktop backends know them.
+using platform::kControlGpioBase;
+using platform::kEventLogRamBase;
+using platform::kPadConfBase;
+using platform::kPowerGpioBase;
+using platform::kSuspendRamBase;
 
-// GPIO module registers.
-inline constexpr uint32_t kGpioOutputEnable = 0x134;
-inline constexpr uint32_t kGpioDataOut = 0x13C;
-inline constexpr uint32_t kGpioClearWakeupEnable = 0x180;
-inline constexpr uint32_t kGpioClearDataOut = 0x190;
-inline constexpr uint32_t kGpioSetDataOut = 0x194;
+using platform::kGpioClearDataOut;
+using platform::kGpioClearWakeupEnable;
+using platform::kGpioDataOut;
+using platform::kGpioModuleBytes;
+using platform::kGpioOutputEnable;
+using platform::kGpioResetOutputEnable;
+using platform::kGpioSetDataOut;
 
 enum class BoardLine : uint8_t { kEnginePower, kEngineLineA, kTrigger, kEngineLineB };
 

@@ -14,8 +14,10 @@ constexpr uint32_t kGpioRoseLatch = 0x198;
 constexpr uint32_t kGpioFellLatch = 0x19C;
 
 constexpr KnownWindow kWindows[] = {
-    {kControlGpioBase, 0x1A0, WindowKind::kGpio}, {kPowerGpioBase, 0x1A0, WindowKind::kGpio},
-    {kEventLogRamBase, 0x8000, WindowKind::kRam}, {kPadConfBase, 0x710, WindowKind::kRegisters},
+    {kControlGpioBase, kGpioModuleBytes, WindowKind::kGpio},
+    {kPowerGpioBase, kGpioModuleBytes, WindowKind::kGpio},
+    {kEventLogRamBase, 0x8000, WindowKind::kRam},
+    {kPadConfBase, 0x710, WindowKind::kRegisters},
     {kSuspendRamBase, 0x2000, WindowKind::kRam},
 };
 

@@ -31,7 +31,8 @@ inline constexpr uint64_t kPadConfBase = 0x4A100000;
 inline constexpr uint64_t kEventLogRamBase = 0x8009B000;
 inline constexpr uint64_t kSuspendRamBase = 0x80017000;
 
-// GPIO module registers.
+// GPIO module registers, in a module of kGpioModuleBytes.
+inline constexpr uint32_t kGpioModuleBytes = 0x1A0;
 inline constexpr uint32_t kGpioOutputEnable = 0x134;
 inline constexpr uint32_t kGpioResetOutputEnable = 0xFFFFFFFF;  // every line an input
 inline constexpr uint32_t kGpioDataOut = 0x13C;
