@@ -168,8 +168,9 @@ void BoardWindows::FailMapping(uint64_t base, bool fail) {
   }
 }
 
+// The whole module: the lines are read from data out too, behind the enable.
 void BoardWindows::PresetOutputEnable(uint64_t base, uint32_t value) {
-  Store32(Ensure(base, kGpioOutputEnable + 4).bytes() + kGpioOutputEnable, value);
+  Store32(Ensure(base, kGpioModuleBytes).bytes() + kGpioOutputEnable, value);
 }
 
 uint8_t* BoardWindows::Memory(uint64_t base) {
