@@ -185,9 +185,6 @@ TEST(SerialLineTest, AFullReceiveBufferOrAClosedPortLosesExactlyTheBytesThatDoNo
   EXPECT_FALSE(wire[wire.size() - 2].delivered) << "arrived at a closed port";
 }
 
-// The same traffic on a line that keeps everything and on one that keeps its
-// recent bytes: at every step the bounded record is the other's tail, and
-// both ends get the same bytes, also of runs longer than the record.
 // A limit beyond what a record takes is held to the largest it takes; the
 // rings round it up to a power of two that still fits.
 TEST(SerialLineTest, AHugeRecordLimitIsBounded) {
@@ -200,6 +197,9 @@ TEST(SerialLineTest, AHugeRecordLimitIsBounded) {
   EXPECT_EQ(sim::Terminal(scenario).scenario().record_limit, sim::kLargestRecordLimit);
 }
 
+// The same traffic on a line that keeps everything and on one that keeps its
+// recent bytes: at every step the bounded record is the other's tail, and
+// both ends get the same bytes, also of runs longer than the record.
 TEST(SerialLineTest, ABoundedRecordKeepsExactlyTheNewestBytesOfTheWholeRecord) {
   constexpr size_t kLimit = 5;  // keeps 10 bytes
   Rig all(0);
