@@ -171,7 +171,9 @@ void BoardWindows::FailMapping(uint64_t base, bool fail) {
 }
 
 void BoardWindows::PresetOutputEnable(uint64_t base, uint32_t value) {
-  Store32(Ensure(base, kGpioOutputEnable + 4).bytes() + kGpioOutputEnable, value);
+  // Room up to the last register the model reads, as the driver's mapping
+  // will give it.
+  Store32(Ensure(base, kGpioSetDataOut + 4).bytes() + kGpioOutputEnable, value);
 }
 
 uint8_t* BoardWindows::Memory(uint64_t base) {
