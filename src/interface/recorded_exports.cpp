@@ -25,6 +25,11 @@ int32_t Plain(const char* name) {
   return RecordReturn(name, Body());
 }
 
+template <typename T>
+int64_t ValueAt(const T* p) {
+  return p != nullptr ? static_cast<int64_t>(*p) : 0;
+}
+
 // A call whose one argument is a number, without outputs.
 template <typename Argument, int32_t (*Body)(Argument)>
 int32_t OneNumber(const char* name, const char* argument, Argument value) {
@@ -37,12 +42,17 @@ template <int32_t (*Body)(int32_t*)>
 int32_t OneOutput(const char* name, const char* output, int32_t* value) {
   RecordBegin(name);
   const int32_t result = Body(value);
-  return RecordReturn(name, result, Number(output, value != nullptr ? *value : 0));
+  return RecordReturn(name, result, Number(output, ValueAt(value)));
 }
 
-template <typename T>
-int64_t ValueAt(const T* p) {
-  return p != nullptr ? static_cast<int64_t>(*p) : 0;
+// A call whose one output is a buffer that the export fills only when it
+// succeeds, without arguments; `shown` is that buffer's value.
+template <typename Buffer, int32_t (*Body)(Buffer*)>
+int32_t FilledOnSuccess(const char* name, Buffer* buffer, CallValue shown) {
+  RecordBegin(name);
+  const int32_t result = Body(buffer);
+  if (result != LscResultSuccess) return RecordReturn(name, result);
+  return RecordReturn(name, result, shown);
 }
 
 }  // namespace
@@ -133,11 +143,8 @@ extern "C" int32_t LSCHwCheckSupportAPI(int32_t id, int32_t* value) {
 // ---- Firmware ----
 
 extern "C" int32_t LSCHwFWGetFirmwareVersion(char* buffer) {
-  constexpr const char* kName = "LSCHwFWGetFirmwareVersion";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwFWGetFirmwareVersion(buffer);
-  if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result, Text("revision", buffer, LscFirmwareVersionBufferSize));
+  return FilledOnSuccess<char, exports::LSCHwFWGetFirmwareVersion>(
+      "LSCHwFWGetFirmwareVersion", buffer, Text("revision", buffer, LscFirmwareVersionBufferSize));
 }
 
 // The image is recorded whole: a replay sends it again.
@@ -158,12 +165,9 @@ extern "C" int32_t LSCHwScanTest(uint32_t mode, int32_t count, ScanTestResult* r
   return RecordReturn(kName, exports::LSCHwScanTest(mode, count, results));
 }
 
-extern "C" int32_t LSCHwGetCalibResult(CalibResult* result_record) {
-  constexpr const char* kName = "LSCHwGetCalibResult";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetCalibResult(result_record);
-  if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result, Bytes("values", result_record, sizeof(CalibResult)));
+extern "C" int32_t LSCHwGetCalibResult(CalibResult* result) {
+  return FilledOnSuccess<CalibResult, exports::LSCHwGetCalibResult>(
+      "LSCHwGetCalibResult", result, Bytes("values", result, sizeof(CalibResult)));
 }
 
 extern "C" int32_t LSCHwFocusStart(uint32_t position) {
@@ -171,11 +175,8 @@ extern "C" int32_t LSCHwFocusStart(uint32_t position) {
 }
 
 extern "C" int32_t LSCHwGetEepromSwingParam(uint8_t* buffer) {
-  constexpr const char* kName = "LSCHwGetEepromSwingParam";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetEepromSwingParam(buffer);
-  if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result, Bytes("swing", buffer, LscEepromSwingParamSize));
+  return FilledOnSuccess<uint8_t, exports::LSCHwGetEepromSwingParam>(
+      "LSCHwGetEepromSwingParam", buffer, Bytes("swing", buffer, LscEepromSwingParamSize));
 }
 
 // ---- Indicators, event log ----
