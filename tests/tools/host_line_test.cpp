@@ -365,13 +365,16 @@ TEST_F(HostLineTest, AVanishedDeviceEndsTheReadsAtOnce) {
   const std::unique_ptr<ChildProcess> tool =
       StartReading({"read", "--count", "1000", "--timeout", "2000"}, settings);
   ASSERT_NE(tool, nullptr);
+  // Measured from the hang-up on: the start and the bring-up before it cost
+  // what the machine (or an emulator) makes them cost.
+  const std::chrono::milliseconds before = CpuTime(tool->pid());
   StopEngine();
   EXPECT_EQ(tool->Wait(kToolRunLimit), 1) << tool->err();
   EXPECT_THAT(tool->err(), HasSubstr("vynhw read: the line hung up: " + Path("by-id-link") + ": "));
   EXPECT_THAT(tool->err(), HasSubstr("hint: the device went away"));
   EXPECT_THAT(tool->out(), Not(HasSubstr("(no result)"))) << "no read waits on a dead line";
   // Before, each dead read spun for its whole time-out, 1000 of them.
-  EXPECT_LT(tool->cpu_time(), 2s);
+  EXPECT_LT(tool->cpu_time() - before, 2s);
 }
 
 // The JSON object of a run's first reconnection, with `rest` after its path.
