@@ -139,11 +139,16 @@ class HostLineTest : public EngineFolderTest {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::unique_ptr<ChildProcess> tool = ChildProcess::Start(argv, {"VYNHW_SETTINGS=" + settings});
     if (!tool) return nullptr;
+    const bool delivered = Delivers(*tool);
+    EXPECT_TRUE(delivered) << tool->err();
+    return delivered ? std::move(tool) : nullptr;
+  }
+  // Whether the reading tool shows its next delivered read.
+  static bool Delivers(ChildProcess& tool) {
     std::optional<std::string> line;
-    while ((line = tool->ReadLine(kProcessStart)) && line->find("*ABC1*") == std::string::npos) {
+    while ((line = tool.ReadLine(kProcessStart)) && line->find("*ABC1*") == std::string::npos) {
     }
-    EXPECT_TRUE(line.has_value()) << tool->err();
-    return line ? std::move(tool) : nullptr;
+    return line.has_value();
   }
   // Starts a read of 20 with --reconnect, then ends the device under it and
   // takes its link away, as udev takes a by-id link away (a link left behind
@@ -331,11 +336,13 @@ TEST_F(HostLineTest, ABringUpNobodyAnswersNamesTheOtherHolderAndASignalEndsIt) {
 
 // The bench: one program reads while a second starts with the same
 // settings. The second is refused before it writes a register, so the
-// first one's engine is never powered off under it.
+// first one's engine is never powered off under it. The first reads until
+// a signal ends it: a count could run out before the second is done on a
+// loaded machine.
 TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
   const std::string settings = StartEngine();
   ASSERT_FALSE(pty_.empty()) << engine_->err();
-  const std::unique_ptr<ChildProcess> first = StartReading({"read", "--count", "40"}, settings);
+  const std::unique_ptr<ChildProcess> first = StartReading({"read", "--count", "100000"}, settings);
   ASSERT_NE(first, nullptr);
   // "process 1234 (vynhw)", as the system names it (under an emulator, the emulator).
   const std::string holder =
@@ -354,8 +361,17 @@ TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
   EXPECT_EQ(doctor.status, 1);
   EXPECT_THAT(doctor.out,
               HasSubstr("fail  memory.folder  " + Path("memory") + ": driven by " + holder + "\n"));
-  EXPECT_EQ(first->Wait(kToolRunLimit), 0) << first->err();
-  EXPECT_THAT(first->out(), HasSubstr("\n40 reads: 40 delivered, 0 rejected"));
+  // Reads after the refusals are delivered too; every read is, but the one
+  // the signal breaks off.
+  EXPECT_TRUE(Delivers(*first)) << first->err();
+  kill(first->pid(), SIGINT);
+  EXPECT_EQ(first->Wait(kToolRunLimit), 130) << first->err();
+  std::smatch tally;
+  ASSERT_TRUE(std::regex_search(first->out(), tally,
+                                std::regex("\n([0-9]+) reads: ([0-9]+) delivered, 0 rejected, "
+                                           "0 power-cycled, ([01]) without a result\n")))
+      << first->out();
+  EXPECT_EQ(std::stoi(tally[1]), std::stoi(tally[2]) + std::stoi(tally[3]));
   EXPECT_EQ(Tool({"info"}, settings).status, 0) << "the lock went with the first program";
 }
 
