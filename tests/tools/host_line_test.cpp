@@ -547,24 +547,25 @@ TEST_F(HostLineTest, DoctorChecksTheLineAndSaysWhatToMend) {
                                       ":3: unknown key 'serial.asume_cts' in [host]\n"));
 }
 
-// Context switches of a process: one per wake-up while it only waits.
-uint64_t ContextSwitches(pid_t pid) {
+// The times a process went to sleep of its own accord: one per wake-up while
+// it only waits. Preemptions (nonvoluntary_ctxt_switches) are left out: they
+// count the machine's load, not the process's wake-ups.
+uint64_t VoluntarySwitches(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  uint64_t total = 0;
+  const std::string key = "voluntary_ctxt_switches:";
   for (std::string line; std::getline(status, line);) {
-    if (line.find("ctxt_switches:") == std::string::npos) continue;
-    total += std::stoull(line.substr(line.find(':') + 1));
+    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size()));
   }
-  return total;
+  return 0;
 }
 
 TEST_F(HostLineTest, AnIdleEngineSleeps) {
   StartEngine();
   ASSERT_FALSE(pty_.empty()) << engine_->err();
   std::this_thread::sleep_for(400ms);  // past the busy spell of its start
-  const uint64_t before = ContextSwitches(engine_->pid());
+  const uint64_t before = VoluntarySwitches(engine_->pid());
   std::this_thread::sleep_for(1s);
-  EXPECT_LE(ContextSwitches(engine_->pid()) - before, 15u) << "about ten wake-ups a second";
+  EXPECT_LE(VoluntarySwitches(engine_->pid()) - before, 15u) << "about ten wake-ups a second";
 }
 
 }  // namespace
