@@ -150,10 +150,11 @@ class HostLineTest : public EngineFolderTest {
     }
     return line.has_value();
   }
-  // Starts a read of 20 with --reconnect, then ends the device under it and
-  // takes its link away, as udev takes a by-id link away (a link left behind
-  // could lead to another test's pseudo-terminal of that number); nullptr
-  // unless the tool then waits for the device.
+  // Starts a read of 20 with --reconnect, then takes the device's link away,
+  // as udev takes a by-id link away, and ends the device under it; nullptr
+  // unless the tool then waits for the device. The link goes first: once the
+  // engine ends, its pseudo-terminal's number is free for another test's,
+  // which a link left behind for a moment could lead the tool to.
   std::unique_ptr<ChildProcess> ReconnectingAfterTheDeviceWent() {
     const std::string settings = StartEngineBehindALink();
     EXPECT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
@@ -162,8 +163,8 @@ class HostLineTest : public EngineFolderTest {
             ? nullptr
             : StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
     if (!tool) return nullptr;
-    StopEngine();
     std::filesystem::remove(Path("by-id-link"));
+    StopEngine();
     const bool waiting = tool->WaitForError("waiting up to 60 s for it", kProcessStart);
     EXPECT_TRUE(waiting) << tool->err();
     return waiting ? std::move(tool) : nullptr;
