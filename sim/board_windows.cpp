@@ -170,6 +170,10 @@ void BoardWindows::FailMapping(uint64_t base, bool fail) {
   }
 }
 
+void BoardWindows::PresetOutputEnable(uint64_t base, uint32_t value) {
+  Store32(Ensure(base, kGpioOutputEnable + 4).bytes() + kGpioOutputEnable, value);
+}
+
 uint8_t* BoardWindows::Memory(uint64_t base) {
   auto it = windows_.find(base);
   return it == windows_.end() ? nullptr : it->second.bytes();

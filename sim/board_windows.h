@@ -83,6 +83,11 @@ class BoardWindows {
   // Not owned; nullptr: none.
   void SetProbe(BoardProbe* probe) { probe_ = probe; }
 
+  // Sets a GPIO module's output enable as a program before this one left it
+  // (on the host the window files keep it), before the driver maps the
+  // module: no access is recorded, and with data out at 0 no line changes.
+  void PresetOutputEnable(uint64_t base, uint32_t value);
+
   bool LineHigh(BoardLine line) const;
   // The window's memory, for tests (nullptr when never mapped).
   uint8_t* Memory(uint64_t base);

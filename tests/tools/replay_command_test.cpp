@@ -141,10 +141,12 @@ TEST_F(ReplayCommandTest, TheReplayTracesAndWritesTheEngineItSawAsAScenario) {
 }
 
 // On the host backend against the engine model, recorded with the settings
-// alone, as at a customer's site: bring-up, configuration and five reads.
+// alone, as at a customer's site: bring-up, configuration and five reads,
+// after a first program (vynhw info) left its lines enabled in the windows.
 TEST_F(ReplayCommandTest, AHostSessionOfFiveReadsReplaysAsRecorded) {
   const std::string settings = StartEngine(kTwoBarcodes, "record = site.session\n");
   ASSERT_NE(engine_, nullptr);
+  ASSERT_EQ(Tool({"info"}, settings).status, 0);
   const ToolRun read = Tool({"read", "--count", "5"}, settings);
   ASSERT_EQ(read.status, 0) << read.err;
   EXPECT_THAT(read.out, HasSubstr("5 reads: 5 delivered"));

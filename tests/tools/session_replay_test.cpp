@@ -214,6 +214,28 @@ TEST_F(SessionReplayTest, AnEditedBarcodeIsDeliveredAsEdited) {
                         "39, `*ABD1*`)"));
 }
 
+// The lines a program before left enabled, as the window files keep them on
+// the host: the driver's first output-enable writes carry them, and the
+// replay finds the modules as the session's driver did.
+TEST_F(SessionReplayTest, OutputEnablesAnEarlierProgramLeftReplayAsFound) {
+  constexpr uint32_t kControlLinesEnabled = 0xBFF5FFFF;  // line_a, trigger, line_b
+  constexpr uint32_t kPowerLineEnabled = 0xFFFEFFFF;
+  {
+    auto lock = terminal().Lock();
+    terminal().board().PresetOutputEnable(sim::kControlGpioBase, kControlLinesEnabled);
+    terminal().board().PresetOutputEnable(sim::kPowerGpioBase, kPowerLineEnabled);
+  }
+  const std::string recorded = Record([] {
+    Bringup();
+    EXPECT_EQ(CallerRead(), LscResultSuccess);
+  });
+  ResetDriverState();
+  EXPECT_THAT(recorded, HasSubstr(" reg gpio_control.OE=0xBFF5FFFF"));
+
+  const cli::ReplayReport report = Replay(recorded);
+  EXPECT_FALSE(report.divergence.found) << report.divergence.message;
+}
+
 // The revision reply removed: the replay gives what the library gives an
 // engine that does not answer.
 TEST_F(SessionReplayTest, ARemovedReplyReplaysAsASilentEngine) {

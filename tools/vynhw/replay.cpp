@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "interface/driver_reset.h"
@@ -440,6 +442,32 @@ void LoadRegistry(const RecordedSession& session, platform::RegistryStore& regis
   }
 }
 
+// The output enables as the session's driver found them. The driver enables
+// a line by reading the register and clearing the line's bit, so its first
+// write of each module holds what an earlier program left enabled there (on
+// the host the window files keep it between programs); the bit it cleared
+// makes no difference to that write or any after it.
+void LoadOutputEnables(const RecordedSession& session, sim::BoardWindows& board) {
+  struct Module {
+    const char* written;  // the start of the write's text
+    uint64_t base;
+    bool found = false;
+  };
+  Module modules[] = {{"gpio_control.OE=", sim::kControlGpioBase},
+                      {"gpio_power.OE=", sim::kPowerGpioBase}};
+  for (const RecordedEvent& event : session.events) {
+    if (event.kind != Kind::kRegister) continue;
+    for (Module& module : modules) {
+      const std::string_view head = module.written;
+      if (module.found || event.text.compare(0, head.size(), head) != 0) continue;
+      module.found = true;
+      const std::string value = event.text.substr(head.size());
+      board.PresetOutputEnable(module.base,
+                               static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16)));
+    }
+  }
+}
+
 std::string Describe(const RecordedEvent& returned, const RecordedEvent& call) {
   return DescribeReturn(returned.name, returned.result, returned.values, call.values);
 }
@@ -467,6 +495,7 @@ bool Replay(const RecordedSession& session, const ReplayOptions& options, Replay
   scenario.echo_debug = options.echo_debug;
   sim::Terminal terminal(scenario);
   LoadRegistry(session, terminal.registry());
+  LoadOutputEnables(session, terminal.board());
   if (!options.trace_file.empty() && !terminal.StartTrace(options.trace_file, error)) return false;
   terminal.Install();
   std::unique_ptr<sim::SessionPeer> peer;
