@@ -16,12 +16,6 @@ namespace {
 // no more about the reader and cost the fuzzer its speed.
 constexpr size_t kMostReplayedEvents = 400;
 
-size_t Lines(std::string_view text) {
-  size_t lines = 1;
-  for (const char c : text) lines += c == '\n';
-  return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,10 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = vyn::platform::ParseSession(text, "fuzz.session", &session, &error);
   FUZZ_CHECK(ok == error.empty(), error.size());
   if (!ok) {
-    const std::string head = "fuzz.session:";
-    FUZZ_CHECK(error.compare(0, head.size(), head) == 0, 0);
-    const size_t line = std::stoul(error.substr(head.size()));
-    FUZZ_CHECK(line >= 1 && line <= Lines(text), line);
+    vyn::fuzz::CheckErrorsNameLines({error}, "fuzz.session:", text);
     return 0;
   }
   if (session.events.size() > kMostReplayedEvents || !vyn::cli::CheckReplayable(session, &error)) {

@@ -168,7 +168,8 @@ void BoardWindows::FailMapping(uint64_t base, bool fail) {
   }
 }
 
-// The whole module: the lines are read from data out too, behind the enable.
+// The whole module, as the driver's mapping will give it: the model reads
+// data out behind the enable.
 void BoardWindows::PresetOutputEnable(uint64_t base, uint32_t value) {
   Store32(Ensure(base, kGpioModuleBytes).bytes() + kGpioOutputEnable, value);
 }

@@ -135,3 +135,6 @@ def test_the_customize_record_holds_its_three_fields_in_place():
     assert data[1036:1038] == b"\x01\x00" and data[1050:1052] == b"\xFF\xFF"
     assert data[1068:1070] == b"\x01\x00"
     assert data.count(0) == raw.LscCustomizeSize - 5
+    with pytest.raises(ValueError, match=r"custom_bits\[7\]"):
+        customize.custom_bits = (2, 0, 0, 0, 0, 0, 0, 0x10000)
+    assert bytes(customize) == data

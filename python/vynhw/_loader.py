@@ -1,6 +1,6 @@
 """Finding and loading libVynHw.so, and saying which one was loaded.
 
-The library is looked for, in order:
+The library is the first of these that applies, and only that one is tried:
 
 1. where the environment variable ``VYNHW_LIBRARY`` points;
 2. next to the package when it was installed by ``cmake --install`` (the
@@ -17,7 +17,7 @@ import os
 import threading
 from dataclasses import dataclass
 from pathlib import Path
-from typing import List, Optional, Tuple
+from typing import Optional, Tuple
 
 #: The library's run-time name (its SONAME).
 LIBRARY_FILE = "libVynHw.so.1"
@@ -56,20 +56,16 @@ def _source_tree_library() -> Path:
     return _PACKAGE_DIR.parent.parent / _SOURCE_TREE_LIBRARY
 
 
-def candidates() -> List[Tuple[str, Path]]:
-    """The places the library is looked for, in order, as (origin, path) pairs."""
-    places: List[Tuple[str, Path]] = []
+def candidate() -> Tuple[str, Path]:
+    """Where the library is looked for, as (origin, path)."""
     named = os.environ.get(LIBRARY_VARIABLE, "")
     if named:
-        places.append((LIBRARY_VARIABLE, Path(named)))
         # A named library is the only choice: falling back would hide a typo.
-        return places
+        return LIBRARY_VARIABLE, Path(named)
     installed = _installed_library()
     if installed is not None:
-        places.append(("installed", installed))
-    else:
-        places.append(("build tree", _source_tree_library()))
-    return places
+        return "installed", installed
+    return "build tree", _source_tree_library()
 
 
 _lock = threading.Lock()
@@ -79,30 +75,28 @@ _loaded: Optional[LoadedLibrary] = None
 def load() -> LoadedLibrary:
     """Loads the library once per process and returns it (later calls return the same one).
 
-    Raises :class:`LibraryNotFoundError` naming every place looked at when none
-    holds a library that loads.
+    Raises :class:`LibraryNotFoundError` naming the place looked at when it
+    holds no library that loads.
     """
     global _loaded
     with _lock:
         if _loaded is not None:
             return _loaded
-        problems = []
-        for origin, path in candidates():
-            if not path.is_file():
-                problems.append(f"{path} ({origin}): no such file")
-                continue
+        origin, path = candidate()
+        problem = "no such file"
+        if path.is_file():
             try:
                 handle = ctypes.CDLL(str(path))
             except OSError as error:
-                problems.append(f"{path} ({origin}): {error}")
-                continue
-            _loaded = LoadedLibrary(handle, path, origin)
-            return _loaded
+                problem = str(error)
+            else:
+                _loaded = LoadedLibrary(handle, path, origin)
+                return _loaded
         hint = (
             f"set {LIBRARY_VARIABLE} to the library's path, install the package with "
             "'cmake --install', or build the source tree with 'scripts/build.sh release'"
         )
-        raise LibraryNotFoundError("no libVynHw found: " + "; ".join(problems) + "; " + hint)
+        raise LibraryNotFoundError(f"no libVynHw found: {path} ({origin}): {problem}; {hint}")
 
 
 def library_path() -> Path:

@@ -325,10 +325,10 @@ class Customize:
         values = tuple(values)
         if len(values) != 8:
             raise ValueError(f"custom_bits: {len(values)} values, not 8")
-        record = self._record()
+        # Every value checked before any is written: a refused set leaves the record as it was.
         for i, value in enumerate(values):
             _check_range(f"custom_bits[{i}]", value, 0, 0xFFFF)
-            record.CustomBits[i] = value
+        self._record().CustomBits[:] = values
 
     @property
     def custom_flag(self) -> int:

@@ -130,7 +130,7 @@ def _scan_test_lines(scan_test: Mapping[str, Any]) -> List[str]:
             continue
         code, text, *tail = read
         tail_text = f" tail 0x{tail[0]:02X}" if tail else ""
-        lines.append(f"read = 0x{code:02X}{tail_text} {quote(text)}".rstrip())
+        lines.append(f"read = 0x{code:02X}{tail_text} {quote(text)}")
     return lines
 
 

@@ -1,11 +1,10 @@
 // How an export tells a session recording of a call: its begin with the
 // arguments, its return with the result and the outputs that are small, as
-// named values (platform/call_record.h). While no one listens a record
-// costs the check in os::RecordCall.
+// named values (platform/call_record.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <initializer_list>
 
 #include "platform/call_record.h"
 #include "platform/os.h"
@@ -32,15 +31,23 @@ constexpr CallValue WideText(const char* name, const uint16_t* text, uint32_t mo
   return {name, CallValueKind::kWideText, 0, text, most};
 }
 
-inline void RecordBegin(const char* name, std::initializer_list<CallValue> arguments = {}) {
-  os::RecordCall({name, platform::CallPhase::kBegin, 0, arguments.begin(),
-                  static_cast<uint32_t>(arguments.size())});
+// The values are put together only once a listener is known to be there:
+// while none listens a record costs the look at os::CallsListened.
+template <typename... Values>
+void RecordPhase(const char* name, platform::CallPhase phase, int32_t result, Values... values) {
+  if (!os::CallsListened()) return;
+  const std::array<CallValue, sizeof...(Values)> list = {values...};
+  os::RecordCall({name, phase, result, list.data(), static_cast<uint32_t>(list.size())});
 }
 
-inline int32_t RecordReturn(const char* name, int32_t result,
-                            std::initializer_list<CallValue> outputs = {}) {
-  os::RecordCall({name, platform::CallPhase::kReturn, result, outputs.begin(),
-                  static_cast<uint32_t>(outputs.size())});
+template <typename... Values>
+void RecordBegin(const char* name, Values... arguments) {
+  RecordPhase(name, platform::CallPhase::kBegin, 0, arguments...);
+}
+
+template <typename... Values>
+int32_t RecordReturn(const char* name, int32_t result, Values... outputs) {
+  RecordPhase(name, platform::CallPhase::kReturn, result, outputs...);
   return result;
 }
 

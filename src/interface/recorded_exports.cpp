@@ -25,10 +25,15 @@ int32_t Plain(const char* name) {
   return RecordReturn(name, Body());
 }
 
+template <typename T>
+int64_t ValueAt(const T* p) {
+  return p != nullptr ? static_cast<int64_t>(*p) : 0;
+}
+
 // A call whose one argument is a number, without outputs.
 template <typename Argument, int32_t (*Body)(Argument)>
 int32_t OneNumber(const char* name, const char* argument, Argument value) {
-  RecordBegin(name, {Number(argument, value)});
+  RecordBegin(name, Number(argument, value));
   return RecordReturn(name, Body(value));
 }
 
@@ -37,12 +42,17 @@ template <int32_t (*Body)(int32_t*)>
 int32_t OneOutput(const char* name, const char* output, int32_t* value) {
   RecordBegin(name);
   const int32_t result = Body(value);
-  return RecordReturn(name, result, {Number(output, value != nullptr ? *value : 0)});
+  return RecordReturn(name, result, Number(output, ValueAt(value)));
 }
 
-template <typename T>
-int64_t ValueAt(const T* p) {
-  return p != nullptr ? static_cast<int64_t>(*p) : 0;
+// A call whose one output is a buffer that the export fills only when it
+// succeeds, without arguments; `shown` is that buffer's value.
+template <typename Buffer, int32_t (*Body)(Buffer*)>
+int32_t FilledOnSuccess(const char* name, Buffer* buffer, CallValue shown) {
+  RecordBegin(name);
+  const int32_t result = Body(buffer);
+  if (result != LscResultSuccess) return RecordReturn(name, result);
+  return RecordReturn(name, result, shown);
 }
 
 }  // namespace
@@ -73,27 +83,26 @@ VYNHW_RECORDED_PLAIN(InSuspendSequence)
 // "nothing arrived" leaves it as it was.
 extern "C" int32_t LSCHwGetDecodeResult(uint8_t* data, uint16_t* length, uint32_t* symbology) {
   constexpr const char* kName = "LSCHwGetDecodeResult";
-  RecordBegin(kName, {Number("length", ValueAt(length))});
+  RecordBegin(kName, Number("length", ValueAt(length)));
   const int32_t result = exports::LSCHwGetDecodeResult(data, length, symbology);
   if (result != LscResultSuccess)
-    return RecordReturn(kName, result, {Number("length", ValueAt(length))});
+    return RecordReturn(kName, result, Number("length", ValueAt(length)));
   const uint32_t delivered = std::min<uint32_t>(*length, LscDecodeBufferSize);
-  return RecordReturn(kName, result,
-                      {Number("length", *length), Number("symbology", *symbology),
-                       ByteText("data", data, delivered)});
+  return RecordReturn(kName, result, Number("length", *length), Number("symbology", *symbology),
+                      ByteText("data", data, delivered));
 }
 
 // ---- Configuration ----
 
 extern "C" int32_t LSCHwSetConfiguration(const LscConfiguration* configuration) {
   constexpr const char* kName = "LSCHwSetConfiguration";
-  RecordBegin(kName, {Bytes("configuration", configuration, sizeof(LscConfiguration))});
+  RecordBegin(kName, Bytes("configuration", configuration, sizeof(LscConfiguration)));
   return RecordReturn(kName, exports::LSCHwSetConfiguration(configuration));
 }
 
 extern "C" int32_t LSCHwSetCustomize(const LscCustomize* customize) {
   constexpr const char* kName = "LSCHwSetCustomize";
-  RecordBegin(kName, {Bytes("customize", customize, sizeof(LscCustomize))});
+  RecordBegin(kName, Bytes("customize", customize, sizeof(LscCustomize)));
   return RecordReturn(kName, exports::LSCHwSetCustomize(customize));
 }
 
@@ -126,25 +135,22 @@ extern "C" int32_t LSCHwGetAvailableSelect(uint8_t* table) {
 
 extern "C" int32_t LSCHwCheckSupportAPI(int32_t id, int32_t* value) {
   constexpr const char* kName = "LSCHwCheckSupportAPI";
-  RecordBegin(kName, {Number("id", id)});
+  RecordBegin(kName, Number("id", id));
   const int32_t result = exports::LSCHwCheckSupportAPI(id, value);
-  return RecordReturn(kName, result, {Number("value", ValueAt(value))});
+  return RecordReturn(kName, result, Number("value", ValueAt(value)));
 }
 
 // ---- Firmware ----
 
 extern "C" int32_t LSCHwFWGetFirmwareVersion(char* buffer) {
-  constexpr const char* kName = "LSCHwFWGetFirmwareVersion";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwFWGetFirmwareVersion(buffer);
-  if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result, {Text("revision", buffer, LscFirmwareVersionBufferSize)});
+  return FilledOnSuccess<char, exports::LSCHwFWGetFirmwareVersion>(
+      "LSCHwFWGetFirmwareVersion", buffer, Text("revision", buffer, LscFirmwareVersionBufferSize));
 }
 
 // The image is recorded whole: a replay sends it again.
 extern "C" int32_t LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size) {
   constexpr const char* kName = "LSCHwFWDownloadFirmware";
-  RecordBegin(kName, {Number("size", size), Bytes("image", image, size)});
+  RecordBegin(kName, Number("size", size), Bytes("image", image, size));
   return RecordReturn(kName, exports::LSCHwFWDownloadFirmware(image, size));
 }
 
@@ -155,16 +161,13 @@ extern "C" int32_t LSCHwFWDownloadFirmware(const uint8_t* image, uint32_t size) 
 // reads is the engine's bytes' to say.
 extern "C" int32_t LSCHwScanTest(uint32_t mode, int32_t count, ScanTestResult* results) {
   constexpr const char* kName = "LSCHwScanTest";
-  RecordBegin(kName, {Number("mode", mode), Number("count", count)});
+  RecordBegin(kName, Number("mode", mode), Number("count", count));
   return RecordReturn(kName, exports::LSCHwScanTest(mode, count, results));
 }
 
-extern "C" int32_t LSCHwGetCalibResult(CalibResult* result_record) {
-  constexpr const char* kName = "LSCHwGetCalibResult";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetCalibResult(result_record);
-  if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result, {Bytes("values", result_record, sizeof(CalibResult))});
+extern "C" int32_t LSCHwGetCalibResult(CalibResult* result) {
+  return FilledOnSuccess<CalibResult, exports::LSCHwGetCalibResult>(
+      "LSCHwGetCalibResult", result, Bytes("values", result, sizeof(CalibResult)));
 }
 
 extern "C" int32_t LSCHwFocusStart(uint32_t position) {
@@ -172,11 +175,8 @@ extern "C" int32_t LSCHwFocusStart(uint32_t position) {
 }
 
 extern "C" int32_t LSCHwGetEepromSwingParam(uint8_t* buffer) {
-  constexpr const char* kName = "LSCHwGetEepromSwingParam";
-  RecordBegin(kName);
-  const int32_t result = exports::LSCHwGetEepromSwingParam(buffer);
-  if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result, {Bytes("swing", buffer, LscEepromSwingParamSize)});
+  return FilledOnSuccess<uint8_t, exports::LSCHwGetEepromSwingParam>(
+      "LSCHwGetEepromSwingParam", buffer, Bytes("swing", buffer, LscEepromSwingParamSize));
 }
 
 // ---- Indicators, event log ----
@@ -196,9 +196,9 @@ extern "C" int32_t LSCHwVibrator(int32_t on) {
 extern "C" int32_t LSCHwWriteLog(uint32_t code, uint32_t arg1, uint32_t arg2, uint32_t arg3,
                                  uint32_t arg4, uint32_t arg5, uint32_t arg6, uint32_t arg7) {
   constexpr const char* kName = "LSCHwWriteLog";
-  RecordBegin(kName, {Number("code", code), Number("arg1", arg1), Number("arg2", arg2),
-                      Number("arg3", arg3), Number("arg4", arg4), Number("arg5", arg5),
-                      Number("arg6", arg6), Number("arg7", arg7)});
+  RecordBegin(kName, Number("code", code), Number("arg1", arg1), Number("arg2", arg2),
+              Number("arg3", arg3), Number("arg4", arg4), Number("arg5", arg5),
+              Number("arg6", arg6), Number("arg7", arg7));
   return RecordReturn(kName,
                       exports::LSCHwWriteLog(code, arg1, arg2, arg3, arg4, arg5, arg6, arg7));
 }
@@ -207,14 +207,13 @@ extern "C" int32_t LSCHwReadLog(int32_t slot, uint32_t* word0, uint32_t* word1, 
                                 uint32_t* word3, uint32_t* word4, uint32_t* word5, uint32_t* word6,
                                 uint32_t* word7) {
   constexpr const char* kName = "LSCHwReadLog";
-  RecordBegin(kName, {Number("slot", slot)});
+  RecordBegin(kName, Number("slot", slot));
   const int32_t result =
       exports::LSCHwReadLog(slot, word0, word1, word2, word3, word4, word5, word6, word7);
   if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result,
-                      {Number("word0", *word0), Number("word1", *word1), Number("word2", *word2),
-                       Number("word3", *word3), Number("word4", *word4), Number("word5", *word5),
-                       Number("word6", *word6), Number("word7", *word7)});
+  return RecordReturn(kName, result, Number("word0", *word0), Number("word1", *word1),
+                      Number("word2", *word2), Number("word3", *word3), Number("word4", *word4),
+                      Number("word5", *word5), Number("word6", *word6), Number("word7", *word7));
 }
 
 // ---- Serial port ----
@@ -223,13 +222,13 @@ extern "C" int32_t LSCHwSendReceiveCommandData(const uint8_t* command, int32_t l
                                                uint8_t* reply, int32_t* reply_length) {
   constexpr const char* kName = "LSCHwSendReceiveCommandData";
   const bool shown = command != nullptr && length >= 0;
-  RecordBegin(kName, {Number("length", length), Bytes("command", shown ? command : nullptr,
-                                                      shown ? static_cast<uint32_t>(length) : 0)});
+  RecordBegin(
+      kName, Number("length", length),
+      Bytes("command", shown ? command : nullptr, shown ? static_cast<uint32_t>(length) : 0));
   const int32_t result = exports::LSCHwSendReceiveCommandData(command, length, reply, reply_length);
   if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result,
-                      {Number("reply_length", *reply_length),
-                       Bytes("reply", reply, static_cast<uint32_t>(*reply_length))});
+  return RecordReturn(kName, result, Number("reply_length", *reply_length),
+                      Bytes("reply", reply, static_cast<uint32_t>(*reply_length)));
 }
 
 extern "C" int32_t LSCHwSetPortLog(int32_t mode) {
@@ -245,8 +244,8 @@ extern "C" int32_t LSCHwGetPortLog(int32_t* mode) {
 extern "C" int32_t LSCHwSetSwing(int32_t mode, int32_t value1, int32_t value2, int32_t value3,
                                  int32_t value4) {
   constexpr const char* kName = "LSCHwSetSwing";
-  RecordBegin(kName, {Number("mode", mode), Number("value1", value1), Number("value2", value2),
-                      Number("value3", value3), Number("value4", value4)});
+  RecordBegin(kName, Number("mode", mode), Number("value1", value1), Number("value2", value2),
+              Number("value3", value3), Number("value4", value4));
   return RecordReturn(kName, exports::LSCHwSetSwing(mode, value1, value2, value3, value4));
 }
 
@@ -256,38 +255,38 @@ extern "C" int32_t LSCHwGetSwing(int32_t* mode, int32_t* value1, int32_t* value2
   static_assert(kSwingWords == 5);
   RecordBegin(kName);
   const int32_t result = exports::LSCHwGetSwing(mode, value1, value2, value3, value4);
-  return RecordReturn(kName, result,
-                      {Number("mode", *mode), Number("value1", *value1), Number("value2", *value2),
-                       Number("value3", *value3), Number("value4", *value4)});
+  return RecordReturn(kName, result, Number("mode", *mode), Number("value1", *value1),
+                      Number("value2", *value2), Number("value3", *value3),
+                      Number("value4", *value4));
 }
 
 extern "C" int32_t LSCHwGetModuleInfo(LscModuleInfo* info) {
   constexpr const char* kName = "LSCHwGetModuleInfo";
   RecordBegin(kName);
   const int32_t result = exports::LSCHwGetModuleInfo(info);
-  return RecordReturn(kName, result, {Text("revision", info->Revision, sizeof info->Revision)});
+  return RecordReturn(kName, result, Text("revision", info->Revision, sizeof info->Revision));
 }
 
 extern "C" int32_t LSCHwGetProductName(char* buffer) {
   constexpr const char* kName = "LSCHwGetProductName";
   RecordBegin(kName);
   const int32_t result = exports::LSCHwGetProductName(buffer);
-  return RecordReturn(kName, result, {Text("name", buffer, LscProductNameSize)});
+  return RecordReturn(kName, result, Text("name", buffer, LscProductNameSize));
 }
 
 extern "C" int32_t LSCHwGetSystemSettingsPath(VynWideChar* buffer) {
   constexpr const char* kName = "LSCHwGetSystemSettingsPath";
   RecordBegin(kName);
   const int32_t result = exports::LSCHwGetSystemSettingsPath(buffer);
-  return RecordReturn(kName, result, {WideText("path", buffer, kSettingsPathUnits)});
+  return RecordReturn(kName, result, WideText("path", buffer, kSettingsPathUnits));
 }
 
 extern "C" int32_t LSCHwGetVirtualKey(uint32_t key, int32_t* virtual_key) {
   constexpr const char* kName = "LSCHwGetVirtualKey";
-  RecordBegin(kName, {Number("key", key)});
+  RecordBegin(kName, Number("key", key));
   const int32_t result = exports::LSCHwGetVirtualKey(key, virtual_key);
   if (result != LscResultSuccess) return RecordReturn(kName, result);
-  return RecordReturn(kName, result, {Number("virtual_key", *virtual_key)});
+  return RecordReturn(kName, result, Number("virtual_key", *virtual_key));
 }
 
 extern "C" int32_t LSCHwGetPlatform(int32_t* platform) {
@@ -296,11 +295,11 @@ extern "C" int32_t LSCHwGetPlatform(int32_t* platform) {
 
 extern "C" int32_t LSCHwGetKeyQuickEventName(uint32_t keys, VynWideChar* buffer) {
   constexpr const char* kName = "LSCHwGetKeyQuickEventName";
-  RecordBegin(kName, {Number("keys", keys)});
+  RecordBegin(kName, Number("keys", keys));
   const int32_t result = exports::LSCHwGetKeyQuickEventName(keys, buffer);
   const bool written = (keys & kTriggerKeyBits) == kTriggerKeyBits;
   return RecordReturn(kName, result,
-                      {WideText("name", written ? buffer : nullptr, kKeyEventNameUnits)});
+                      WideText("name", written ? buffer : nullptr, kKeyEventNameUnits));
 }
 
 extern "C" int32_t LSCHwGetNeedEarlyLed(int32_t* need) {

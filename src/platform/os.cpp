@@ -334,6 +334,7 @@ void IoWrite16(void* window, uint32_t offset, uint16_t value) {
   if (tap::Listened()) tap::RegisterWrite(window, offset, 16, value);
 }
 
+bool CallsListened() { return tap::Listened(); }
 void RecordCall(const platform::CallRecord& call) {
   if (tap::Listened()) tap::Call(call);
 }

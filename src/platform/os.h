@@ -76,7 +76,9 @@ void IoWrite32(void* window, uint32_t offset, uint32_t value);
 void IoWrite16(void* window, uint32_t offset, uint16_t value);
 
 // Session recording: an export's begin or return, for a recording or a
-// replay of the session (nothing while none listens).
+// replay of the session (nothing while none listens). An export asks
+// CallsListened first, so that it builds a record only for a listener.
+bool CallsListened();
 void RecordCall(const platform::CallRecord& call);
 
 // Device drivers

@@ -139,16 +139,22 @@ class HostLineTest : public EngineFolderTest {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::unique_ptr<ChildProcess> tool = ChildProcess::Start(argv, {"VYNHW_SETTINGS=" + settings});
     if (!tool) return nullptr;
-    std::optional<std::string> line;
-    while ((line = tool->ReadLine(kProcessStart)) && line->find("*ABC1*") == std::string::npos) {
-    }
-    EXPECT_TRUE(line.has_value()) << tool->err();
-    return line ? std::move(tool) : nullptr;
+    const bool delivered = Delivers(*tool);
+    EXPECT_TRUE(delivered) << tool->err();
+    return delivered ? std::move(tool) : nullptr;
   }
-  // Starts a read of 20 with --reconnect, then ends the device under it and
-  // takes its link away, as udev takes a by-id link away (a link left behind
-  // could lead to another test's pseudo-terminal of that number); nullptr
-  // unless the tool then waits for the device.
+  // Whether the reading tool shows its next delivered read.
+  static bool Delivers(ChildProcess& tool) {
+    std::optional<std::string> line;
+    while ((line = tool.ReadLine(kProcessStart)) && line->find("*ABC1*") == std::string::npos) {
+    }
+    return line.has_value();
+  }
+  // Starts a read of 20 with --reconnect, then takes the device's link away,
+  // as udev takes a by-id link away, and ends the device under it; nullptr
+  // unless the tool then waits for the device. The link goes first: once the
+  // engine ends, its pseudo-terminal's number is free for another test's,
+  // which a link left behind for a moment could lead the tool to.
   std::unique_ptr<ChildProcess> ReconnectingAfterTheDeviceWent() {
     const std::string settings = StartEngineBehindALink();
     EXPECT_FALSE(settings.empty()) << (engine_ ? engine_->err() : "");
@@ -157,8 +163,8 @@ class HostLineTest : public EngineFolderTest {
             ? nullptr
             : StartReading({"read", "--count", "20", "--reconnect", "--json"}, settings);
     if (!tool) return nullptr;
-    StopEngine();
     std::filesystem::remove(Path("by-id-link"));
+    StopEngine();
     const bool waiting = tool->WaitForError("waiting up to 60 s for it", kProcessStart);
     EXPECT_TRUE(waiting) << tool->err();
     return waiting ? std::move(tool) : nullptr;
@@ -331,11 +337,13 @@ TEST_F(HostLineTest, ABringUpNobodyAnswersNamesTheOtherHolderAndASignalEndsIt) {
 
 // The bench: one program reads while a second starts with the same
 // settings. The second is refused before it writes a register, so the
-// first one's engine is never powered off under it.
+// first one's engine is never powered off under it. The first reads until
+// a signal ends it: a count could run out before the second is done on a
+// loaded machine.
 TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
   const std::string settings = StartEngine();
   ASSERT_FALSE(pty_.empty()) << engine_->err();
-  const std::unique_ptr<ChildProcess> first = StartReading({"read", "--count", "40"}, settings);
+  const std::unique_ptr<ChildProcess> first = StartReading({"read", "--count", "100000"}, settings);
   ASSERT_NE(first, nullptr);
   // "process 1234 (vynhw)", as the system names it (under an emulator, the emulator).
   const std::string holder =
@@ -354,8 +362,17 @@ TEST_F(HostLineTest, ASecondProgramIsRefusedBeforeItTouchesTheTerminal) {
   EXPECT_EQ(doctor.status, 1);
   EXPECT_THAT(doctor.out,
               HasSubstr("fail  memory.folder  " + Path("memory") + ": driven by " + holder + "\n"));
-  EXPECT_EQ(first->Wait(kToolRunLimit), 0) << first->err();
-  EXPECT_THAT(first->out(), HasSubstr("\n40 reads: 40 delivered, 0 rejected"));
+  // Reads after the refusals are delivered too; every read is, but the one
+  // the signal breaks off.
+  EXPECT_TRUE(Delivers(*first)) << first->err();
+  kill(first->pid(), SIGINT);
+  EXPECT_EQ(first->Wait(kToolRunLimit), 130) << first->err();
+  std::smatch tally;
+  ASSERT_TRUE(std::regex_search(first->out(), tally,
+                                std::regex("\n([0-9]+) reads: ([0-9]+) delivered, 0 rejected, "
+                                           "0 power-cycled, ([01]) without a result\n")))
+      << first->out();
+  EXPECT_EQ(std::stoi(tally[1]), std::stoi(tally[2]) + std::stoi(tally[3]));
   EXPECT_EQ(Tool({"info"}, settings).status, 0) << "the lock went with the first program";
 }
 
@@ -365,13 +382,16 @@ TEST_F(HostLineTest, AVanishedDeviceEndsTheReadsAtOnce) {
   const std::unique_ptr<ChildProcess> tool =
       StartReading({"read", "--count", "1000", "--timeout", "2000"}, settings);
   ASSERT_NE(tool, nullptr);
+  // Measured from the hang-up on: the start and the bring-up before it cost
+  // what the machine (or an emulator) makes them cost.
+  const std::chrono::milliseconds before = CpuTime(tool->pid());
   StopEngine();
   EXPECT_EQ(tool->Wait(kToolRunLimit), 1) << tool->err();
   EXPECT_THAT(tool->err(), HasSubstr("vynhw read: the line hung up: " + Path("by-id-link") + ": "));
   EXPECT_THAT(tool->err(), HasSubstr("hint: the device went away"));
   EXPECT_THAT(tool->out(), Not(HasSubstr("(no result)"))) << "no read waits on a dead line";
   // Before, each dead read spun for its whole time-out, 1000 of them.
-  EXPECT_LT(tool->cpu_time(), 2s);
+  EXPECT_LT(tool->cpu_time() - before, 2s);
 }
 
 // The JSON object of a run's first reconnection, with `rest` after its path.
@@ -528,24 +548,25 @@ TEST_F(HostLineTest, DoctorChecksTheLineAndSaysWhatToMend) {
                                       ":3: unknown key 'serial.asume_cts' in [host]\n"));
 }
 
-// Context switches of a process: one per wake-up while it only waits.
-uint64_t ContextSwitches(pid_t pid) {
+// The times a process went to sleep of its own accord: one per wake-up while
+// it only waits. Preemptions (nonvoluntary_ctxt_switches) are left out: they
+// count the machine's load, not the process's wake-ups.
+uint64_t VoluntarySwitches(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  uint64_t total = 0;
+  const std::string key = "voluntary_ctxt_switches:";
   for (std::string line; std::getline(status, line);) {
-    if (line.find("ctxt_switches:") == std::string::npos) continue;
-    total += std::stoull(line.substr(line.find(':') + 1));
+    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size()));
   }
-  return total;
+  return 0;
 }
 
 TEST_F(HostLineTest, AnIdleEngineSleeps) {
   StartEngine();
   ASSERT_FALSE(pty_.empty()) << engine_->err();
   std::this_thread::sleep_for(400ms);  // past the busy spell of its start
-  const uint64_t before = ContextSwitches(engine_->pid());
+  const uint64_t before = VoluntarySwitches(engine_->pid());
   std::this_thread::sleep_for(1s);
-  EXPECT_LE(ContextSwitches(engine_->pid()) - before, 15u) << "about ten wake-ups a second";
+  EXPECT_LE(VoluntarySwitches(engine_->pid()) - before, 15u) << "about ten wake-ups a second";
 }
 
 }  // namespace
