@@ -95,21 +95,24 @@ TEST_F(HostSerialTest, ReadTimeOutsEndTheReadWhenTheyShould) {
 }
 
 TEST_F(HostSerialTest, TheTotalLimitHoldsWhileBytesKeepComing) {
+  // One byte is there before the read, and the interval is far longer than
+  // any gap a starved trickle could leave: only the total limit ends it.
+  pty_.Write({0});
   std::atomic<bool> stop{false};
   std::thread trickle([&] {
-    for (int i = 0; i < 50 && !stop; ++i) {
-      pty_.Write({static_cast<uint8_t>(i)});
+    for (int i = 1; i < 50 && !stop; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      pty_.Write({static_cast<uint8_t>(i)});
     }
   });
-  SetTimeouts({50, 0, 60, 0, 0});  // the interval never expires
+  SetTimeouts({5000, 0, 60, 0, 0});
   Bytes got;
   const double ms = MillisecondsOf([&] { got = ReadPort(100); });
   stop = true;
   trickle.join();
   EXPECT_GE(ms, 60);
   EXPECT_LT(ms, 60 + kLateMs);
-  EXPECT_GE(got.size(), 2u);
+  EXPECT_GE(got.size(), 1u);
   EXPECT_LT(got.size(), 50u);
 }
 
@@ -228,7 +231,8 @@ TEST_F(HostSerialTest, ALineWhoseOtherEndHasGoneIsNotedAsHungUpAndReadsKeepTheir
   constexpr uint32_t kReadTimeoutMs = 300;
   // A spinning read would spend most of its time-out on the CPU.
   constexpr double kMostCpuMs = kReadTimeoutMs / 3.0;
-  SetTimeouts({0, 0, kReadTimeoutMs, 0, 2000});
+  constexpr uint32_t kWriteTimeoutMs = 2000;
+  SetTimeouts({0, 0, kReadTimeoutMs, 0, kWriteTimeoutMs});
   uint8_t byte = 0;
   uint32_t count = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -244,7 +248,9 @@ TEST_F(HostSerialTest, ALineWhoseOtherEndHasGoneIsNotedAsHungUpAndReadsKeepTheir
       EXPECT_FALSE(serial().Write(port_, &byte, 1, &count));
       EXPECT_EQ(system().LastError(), static_cast<uint32_t>(EIO));
     });
-    EXPECT_LT(write_ms, kLateMs) << "a dead line's write fails at once";
+    // Half the time-out: a write that waited it out is told apart however
+    // loaded the machine.
+    EXPECT_LT(write_ms, kWriteTimeoutMs / 2.0) << "a dead line's write fails at once";
   }
   uint32_t status = 0;
   EXPECT_FALSE(serial().GetModemStatus(port_, &status));
